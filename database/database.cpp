@@ -1,0 +1,129 @@
+#include "database.h"
+
+#include <string.h>
+
+// Validates one record at offset against the end of the image. Returns the
+// offset of the next record through next.
+static DatabaseStatus CheckRecord(const unsigned char* base, uint64_t offset, uint64_t size,
+                                  uint64_t* next)
+{
+    if (size - offset < RECORD_HEAD_SIZE)
+        return DATABASE_RECORD_TRUNCATED;
+    const EnergyRecord* record = (const EnergyRecord*)(base + offset);
+    if (record->lineLength == 0 || record->formulaLength == 0)
+        return DATABASE_EMPTY_LENGTH;
+    uint64_t recordSize = RecordSize(record);
+    if (size - offset < recordSize)
+        return DATABASE_RECORD_TRUNCATED;
+    const unsigned char* texts[2] = {(const unsigned char*)RecordLine(record),
+                                     (const unsigned char*)RecordFormula(record)};
+    const unsigned lengths[2] = {record->lineLength, record->formulaLength};
+    for (int i = 0; i < 2; i++) {
+        if (texts[i][lengths[i] - 1] != 0)
+            return DATABASE_TEXT_UNTERMINATED;
+        if (memchr(texts[i], 0, lengths[i] - 1) != NULL)
+            return DATABASE_TEXT_HAS_NUL;
+    }
+    *next = offset + recordSize;
+    return DATABASE_OK;
+}
+
+DatabaseCheck CheckDatabaseImage(const unsigned char* base, uint64_t size)
+{
+    DatabaseCheck check = {DATABASE_OK, 0, 0};
+    if (size > UINT32_MAX) {
+        check.status = DATABASE_TOO_LARGE;
+        return check;
+    }
+    if (base == NULL || size < DATABASE_HEADER_SIZE) {
+        check.status = DATABASE_TOO_SMALL;
+        return check;
+    }
+    if (memcmp(base, DATABASE_MAGIC, DATABASE_MAGIC_SIZE) != 0) {
+        check.status = DATABASE_BAD_MAGIC;
+        return check;
+    }
+    if (ReadU32(base + DATABASE_SIZE_OFFSET) != size) {
+        check.status = DATABASE_BAD_SIZE_FIELD;
+        check.offset = DATABASE_SIZE_OFFSET;
+        return check;
+    }
+    uint32_t count = ReadU32(base + DATABASE_COUNT_OFFSET);
+    uint64_t offset = DATABASE_HEADER_SIZE;
+    for (uint32_t i = 0; i < count; i++) {
+        check.recordIndex = i;
+        check.offset = offset;
+        check.status = CheckRecord(base, offset, size, &offset);
+        if (check.status != DATABASE_OK)
+            return check;
+    }
+    check.recordIndex = count;
+    check.offset = offset;
+    return check;
+}
+
+const char* DescribeDatabaseStatus(DatabaseStatus status)
+{
+    switch (status) {
+    case DATABASE_OK:
+        return "valid";
+    case DATABASE_CANNOT_OPEN:
+        return "the file cannot be opened";
+    case DATABASE_TOO_LARGE:
+        return "the file is larger than 4 GiB";
+    case DATABASE_TOO_SMALL:
+        return "the file is shorter than its 16-byte header";
+    case DATABASE_CANNOT_MAP:
+        return "the file cannot be mapped into memory";
+    case DATABASE_BAD_MAGIC:
+        return "the file does not start with VANTELIX";
+    case DATABASE_BAD_SIZE_FIELD:
+        return "the header's size field differs from the file's size";
+    case DATABASE_RECORD_TRUNCATED:
+        return "a record runs past the end of the file";
+    case DATABASE_EMPTY_LENGTH:
+        return "a line or formula length byte is 0";
+    case DATABASE_TEXT_UNTERMINATED:
+        return "a line or formula text does not end with its NUL";
+    case DATABASE_TEXT_HAS_NUL:
+        return "a line or formula text holds a NUL before its end";
+    }
+    return "unknown error";
+}
+
+DatabaseCheck AttachDatabaseImage(Database* db, const unsigned char* base, uint64_t size)
+{
+    DatabaseCheck check = CheckDatabaseImage(base, size);
+    db->view = NULL;
+    db->records = NULL;
+    db->mapping = NULL;
+    db->file = DATABASE_NO_FILE;
+    if (check.status == DATABASE_OK) {
+        db->view = base;
+        db->records = (const EnergyRecord*)(base + DATABASE_HEADER_SIZE);
+    }
+    return check;
+}
+
+uint32_t DatabaseRecordCount(const Database* db)
+{
+    if (db == NULL || db->records == NULL)
+        return 0;
+    return ReadU32(db->view + DATABASE_COUNT_OFFSET);
+}
+
+void WalkRecords(const Database* db, RecordVisitor visitor, void* context)
+{
+    if (db == NULL || db->records == NULL || visitor == NULL)
+        return;
+    // The image was checked whole when it was opened, so every record of
+    // the count lies inside it.
+    uint32_t count = DatabaseRecordCount(db);
+    const unsigned char* at = (const unsigned char*)db->records;
+    for (uint32_t i = 0; i < count; i++) {
+        const EnergyRecord* record = (const EnergyRecord*)at;
+        if (!visitor(record, context))
+            return;
+        at += RecordSize(record);
+    }
+}

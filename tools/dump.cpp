@@ -1,0 +1,75 @@
+// vantelix-dump: a data file back to CSV, or a check of why it is rejected.
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands.h"
+#include "csv_records.h"
+#include "database.h"
+
+static const char DUMP_USAGE[] =
+    "usage: vantelix-dump [--check] FILE.bin\n"
+    "Prints a Vantelix data file as CSV (" CSV_HEADER "),\n"
+    "the same CSV that vantelix-pack reads. With --check it only validates the\n"
+    "file and says why it is rejected, naming the record and its byte offset.\n"
+    "Exit status: 0 valid, 1 rejected file, 2 bad usage.\n";
+
+static int PrintRecordCsv(const EnergyRecord* record, void* context)
+{
+    WriteRecordCsv((FILE*)context, record);
+    return 1;
+}
+
+static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
+{
+    fprintf(err, "%s: rejected: %s", path, DescribeDatabaseStatus(check.status));
+    if (check.status >= DATABASE_RECORD_TRUNCATED)
+        fprintf(err, " (record %lu at byte offset %llu)", (unsigned long)check.recordIndex,
+                (unsigned long long)check.offset);
+    fputc('\n', err);
+}
+
+int RunDump(int argc, char** argv, FILE* out, FILE* err)
+{
+    bool checkOnly = false;
+    const char* path = NULL;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) {
+            fputs(DUMP_USAGE, out);
+            return EXIT_TOOL_OK;
+        }
+        if (strcmp(argv[i], "--check") == 0 && !checkOnly) {
+            checkOnly = true;
+        } else if (argv[i][0] != '-' && path == NULL) {
+            path = argv[i];
+        } else {
+            fputs(DUMP_USAGE, err);
+            return EXIT_TOOL_USAGE;
+        }
+    }
+    if (path == NULL) {
+        fputs(DUMP_USAGE, err);
+        return EXIT_TOOL_USAGE;
+    }
+
+    Database db;
+    OpenDatabase(path, &db);
+    if (db.records == NULL) {
+        // Read the file once more to say exactly why it was rejected.
+        char* data = NULL;
+        size_t size = 0;
+        DatabaseCheck check = {DATABASE_CANNOT_OPEN, 0, 0};
+        if (ReadWholeFile(path, &data, &size))
+            check = CheckDatabaseImage((const unsigned char*)data, size);
+        free(data);
+        ReportRejection(err, path, check);
+        return EXIT_TOOL_BAD_DATA;
+    }
+    if (checkOnly) {
+        fprintf(out, "%s: valid, %lu records\n", path, (unsigned long)DatabaseRecordCount(&db));
+    } else {
+        fputs(CSV_HEADER "\n", out);
+        WalkRecords(&db, PrintRecordCsv, out);
+    }
+    CloseDatabase(&db);
+    return EXIT_TOOL_OK;
+}
