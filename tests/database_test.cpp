@@ -1,0 +1,212 @@
+// The data file: validation at open, what a failed open leaves held, the
+// record walk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#endif
+
+#include "corpus_list.h"
+#include "database.h"
+#include "fixture_image.h"
+
+namespace {
+
+#ifdef _WIN32
+// Nobody holds the file when it can be opened for writing with no sharing.
+bool NothingHolds(const std::string& path, int)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+int CountOpenDescriptors()
+{
+    return 0;
+}
+#else
+int CountOpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == NULL)
+        return 0;
+    while (readdir(dir) != NULL)
+        count++;
+    closedir(dir);
+    return count;
+}
+bool NothingHolds(const std::string&, int descriptorsBefore)
+{
+    return CountOpenDescriptors() == descriptorsBefore;
+}
+#endif
+
+void ExpectClosed(const Database& db)
+{
+    EXPECT_EQ(db.view, nullptr);
+    EXPECT_EQ(db.records, nullptr);
+    EXPECT_EQ(db.mapping, nullptr);
+    EXPECT_EQ(db.file, DATABASE_NO_FILE);
+}
+
+int CountRecord(const EnergyRecord*, void* context)
+{
+    ++*(int*)context;
+    return 1;
+}
+
+int StopAtFirst(const EnergyRecord*, void* context)
+{
+    ++*(int*)context;
+    return 0;
+}
+
+int CollectAddress(const EnergyRecord* record, void* context)
+{
+    ((std::vector<const EnergyRecord*>*)context)->push_back(record);
+    return 1;
+}
+
+const std::vector<FixtureRecord> TWO_RECORDS = {
+    {28420, 0, "C", "1s", "C"},
+    {71080, 12345, "Fe", "2p3/2", "Fe2O3"},
+};
+
+}  // namespace
+
+TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
+{
+    std::vector<CorpusEntry> corpus = LoadCorpus();
+    ASSERT_FALSE(corpus.empty());
+    for (const CorpusEntry& entry : corpus) {
+        SCOPED_TRACE(entry.file);
+        std::vector<unsigned char> bytes = ReadBytes(entry.file);
+        EXPECT_EQ(CheckDatabaseImage(bytes.data(), bytes.size()).status, entry.expected);
+
+        int before = CountOpenDescriptors();
+        Database db = {};
+        OpenDatabase(entry.file.c_str(), &db);
+        ExpectClosed(db);
+        EXPECT_TRUE(NothingHolds(entry.file, before));
+    }
+}
+
+TEST(DatabaseOpen, SizesAtTheHeaderBoundary)
+{
+    std::vector<unsigned char> headerOnly = BuildImage({});
+    ASSERT_EQ(headerOnly.size(), 16u);
+    ASSERT_TRUE(WriteBytes("header_only.bin", headerOnly));
+
+    Database db = {};
+    OpenDatabase("header_only.bin", &db);
+    ASSERT_NE(db.records, nullptr);
+    EXPECT_EQ(db.records, (const EnergyRecord*)(db.view + 16));
+    int visits = 0;
+    WalkRecords(&db, CountRecord, &visits);
+    EXPECT_EQ(visits, 0);
+    CloseDatabase(&db);
+    ExpectClosed(db);
+
+    std::vector<unsigned char> fifteen(headerOnly.begin(), headerOnly.begin() + 15);
+    fifteen[12] = 15;
+    EXPECT_EQ(CheckDatabaseImage(fifteen.data(), fifteen.size()).status, DATABASE_TOO_SMALL);
+}
+
+TEST(DatabaseOpen, MissingFileHoldsNothing)
+{
+    Database db = {};
+    db.view = (const unsigned char*)&db;  // stale values must be reset
+    OpenDatabase("no_such_file.bin", &db);
+    ExpectClosed(db);
+}
+
+TEST(DatabaseOpen, NullArgumentsDoNothing)
+{
+    Database db = {};
+    db.file = DATABASE_NO_FILE;
+    OpenDatabase(NULL, &db);
+    ExpectClosed(db);
+    OpenDatabase("header_only.bin", NULL);
+}
+
+TEST(DatabaseOpen, BytesAfterTheLastRecordAreAllowed)
+{
+    std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+    image.insert(image.end(), {1, 2, 3});
+    image[12] = (unsigned char)image.size();
+    DatabaseCheck check = CheckDatabaseImage(image.data(), image.size());
+    EXPECT_EQ(check.status, DATABASE_OK);
+    EXPECT_EQ(check.recordIndex, 2u);
+}
+
+TEST(DatabaseOpen, RejectionNamesTheRecordAndItsOffset)
+{
+    std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+    image[16 + 17 + 10] = 0;  // line length byte of the second record
+    DatabaseCheck check = CheckDatabaseImage(image.data(), image.size());
+    EXPECT_EQ(check.status, DATABASE_EMPTY_LENGTH);
+    EXPECT_EQ(check.recordIndex, 1u);
+    EXPECT_EQ(check.offset, 33u);
+}
+
+TEST(DatabaseClose, TwiceOrAfterAFailedOpenReleasesNothingTwice)
+{
+    ASSERT_TRUE(WriteBytes("two_records.bin", BuildImage(TWO_RECORDS)));
+    Database db = {};
+    OpenDatabase("two_records.bin", &db);
+    ASSERT_NE(db.records, nullptr);
+    CloseDatabase(&db);
+    ExpectClosed(db);
+    CloseDatabase(&db);
+    ExpectClosed(db);
+
+    OpenDatabase("corpus/magic_lower_case.bin", &db);
+    CloseDatabase(&db);
+    ExpectClosed(db);
+    CloseDatabase(NULL);
+}
+
+TEST(DatabaseWalk, VisitsRecordsInFileOrderAtTheirSizes)
+{
+    std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+    Database db = {};
+    ASSERT_EQ(AttachDatabaseImage(&db, image.data(), image.size()).status, DATABASE_OK);
+    std::vector<const EnergyRecord*> visited;
+    WalkRecords(&db, CollectAddress, &visited);
+    ASSERT_EQ(visited.size(), 2u);
+    // A record with line "1s" and formula "C" is 12 + 3 + 2 = 17 bytes long.
+    EXPECT_EQ((const unsigned char*)visited[0], image.data() + 16);
+    EXPECT_EQ((const unsigned char*)visited[1], image.data() + 16 + 17);
+    EXPECT_EQ(RecordEnergy(visited[1]), 71080u);
+}
+
+TEST(DatabaseWalk, VisitorReturningZeroStopsAfterOneCall)
+{
+    std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+    Database db = {};
+    AttachDatabaseImage(&db, image.data(), image.size());
+    int visits = 0;
+    WalkRecords(&db, StopAtFirst, &visits);
+    EXPECT_EQ(visits, 1);
+}
+
+TEST(DatabaseWalk, ClosedOrMissingArgumentsVisitNothing)
+{
+    Database closed = {};
+    int visits = 0;
+    WalkRecords(&closed, CountRecord, &visits);
+    WalkRecords(NULL, CountRecord, &visits);
+    std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+    Database db = {};
+    AttachDatabaseImage(&db, image.data(), image.size());
+    WalkRecords(&db, NULL, &visits);
+    EXPECT_EQ(visits, 0);
+}

@@ -1,0 +1,6 @@
+#include "generate.h"
+
+int main(int argc, char** argv)
+{
+    return RunGenerate(argc, argv, stdout, stderr);
+}
