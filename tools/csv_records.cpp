@@ -2,7 +2,7 @@
 
 #define CSV_IO_NO_THREAD
 #include <limits>  // the parser header uses numeric_limits without including it
-#include <libfccp/csv.h>
+#include <csv.h>
 
 #include <string.h>
 

@@ -1,0 +1,27 @@
+# Sourced by the scripts that run Windows programs: the Wine environment of
+# one build folder. Usage: . scripts/wine-env.sh BUILD_DIR
+build_dir=$(cd "$1" && pwd)
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# The ANSI code page follows the locale: C.UTF-8 gives 1252, as on a Western Windows.
+export LC_ALL=C.UTF-8
+# No Mono or Gecko install, and never a browser started by a test.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+
+# Creates the prefix once: no window manager decorations (each window would
+# otherwise take seconds to destroy under Xvfb) and the fonts the dialog asks for.
+ensure_wine_prefix() {
+    if [ -f "$WINEPREFIX/.vantelix-ready" ]; then
+        return
+    fi
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    for key in Managed Decorated; do
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$key" /t REG_SZ /d N /f >/dev/null 2>&1
+    done
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    wineserver -w
+    touch "$WINEPREFIX/.vantelix-ready"
+}

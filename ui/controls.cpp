@@ -1,0 +1,89 @@
+#include "controls.h"
+
+#include <commctrl.h>
+
+#include "record.h"
+
+void RefillControl(HWND control, int flags)
+{
+    if (!(flags & REFILL_BEGIN)) {
+        SendMessageA(control, WM_SETREDRAW, TRUE, 0);
+        UpdateWindow(control);
+        return;
+    }
+    SendMessageA(control, WM_SETREDRAW, FALSE, 0);
+    if (flags & REFILL_COMBO) {
+        SendMessageA(control, CB_RESETCONTENT, 0, 0);
+        SendMessageA(control, CB_ADDSTRING, 0, (LPARAM) "");
+        return;
+    }
+    // Deleting from the last row keeps every deletion cheap.
+    for (int row = (int)SendMessageA(control, LVM_GETITEMCOUNT, 0, 0) - 1; row >= 0; row--)
+        SendMessageA(control, LVM_DELETEITEM, row, 0);
+    SendMessageA(control, LVM_DELETEALLITEMS, 0, 0);
+}
+
+int AddListRow(HWND list, const char* strings, int columns, LPARAM param)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    item.pszText = (LPSTR)strings;
+    item.lParam = param;
+    int row = (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+
+    LVITEMA sub = {};
+    sub.mask = LVIF_TEXT;
+    sub.iItem = row;
+    const char* text = strings;
+    for (sub.iSubItem = 1; sub.iSubItem < columns; sub.iSubItem++) {
+        text = NextString(text);
+        sub.pszText = (LPSTR)text;
+        SendMessageA(list, LVM_SETITEMA, 0, (LPARAM)&sub);
+    }
+    return row;
+}
+
+UINT GetCheckImage(HWND list, int row)
+{
+    UINT state = (UINT)SendMessageA(list, LVM_GETITEMSTATE, row, CHECK_STATE_MASK);
+    return (state & CHECK_STATE_MASK) >> CHECK_IMAGE_SHIFT;
+}
+
+static void SetCheckState(HWND list, int row, UINT state)
+{
+    LVITEMA item = {};
+    item.stateMask = CHECK_STATE_MASK;
+    item.state = state;
+    SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+}
+
+void InvertChecks(HWND list)
+{
+    for (int row = 0; row < (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); row++) {
+        BOOL unchecked = GetCheckImage(list, row) == CHECK_IMAGE_UNCHECKED;
+        SetCheckState(list, row, unchecked ? CHECK_STATE_CHECKED : CHECK_STATE_UNCHECKED);
+    }
+}
+
+void EnableItem(HWND dialog, int id, BOOL enable)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (!enable && control != NULL && control == GetFocus())
+        SendMessageA(dialog, WM_NEXTDLGCTL, 0, 0);
+    EnableWindow(control, enable);
+}
+
+void SetDropHeight(HWND combo, int entries)
+{
+    RECT rect;
+    if (!GetWindowRect(combo, &rect))
+        return;
+    int width = rect.right - rect.left;
+    POINT topLeft = {rect.left, rect.top};
+    ScreenToClient(GetParent(combo), &topLeft);
+    int itemHeight = (int)SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0);
+    MoveWindow(combo, topLeft.x, topLeft.y, width, (entries + 2) * itemHeight, TRUE);
+    LONG_PTR style = GetWindowLongPtrA(combo, GWL_STYLE);
+    SetWindowLongPtrA(combo, GWL_STYLE, style & ~(LONG_PTR)CBS_NOINTEGRALHEIGHT);
+}

@@ -1,0 +1,98 @@
+#include "details.h"
+
+#include <commctrl.h>
+
+#include "controls.h"
+#include "record.h"
+#include "resource.h"
+#include "strings.h"
+
+// The record shown in the box is kept in the box's user-data word, so that
+// See details opens its page whatever the box's lines look like.
+static const EnergyRecord* GetShownRecord(HWND dialog)
+{
+    return (const EnergyRecord*)GetWindowLongPtrA(GetDlgItem(dialog, IDC_INFO), GWLP_USERDATA);
+}
+
+static const EnergyRecord* GetSelectedRecord(HWND results)
+{
+    int row = (int)SendMessageA(results, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    if (row < 0)
+        return NULL;
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageA(results, LVM_GETITEMA, 0, (LPARAM)&item))
+        return NULL;
+    return (const EnergyRecord*)item.lParam;
+}
+
+// The five record strings laid into the details format.
+static void FormatDetails(const EnergyRecord* record, char* text)
+{
+    char strings[RECORD_TEXT_BUFFER_SIZE];
+    FormatRecord(record, strings);
+    text[0] = '\0';
+    char* format = LoadStringAlloc(IDS_DETAILS_FORMAT);
+    if (format == NULL)
+        return;
+    const char* fields[RECORD_FIELD_COUNT];
+    const char* at = strings;
+    for (int i = 0; i < RECORD_FIELD_COUNT; i++, at = NextString(at))
+        fields[i] = at;
+    wsprintfA(text, format, fields[0], fields[1], fields[2], fields[3], fields[4]);
+    FreeText(format);
+}
+
+void ShowRecordDetails(HWND dialog)
+{
+    const EnergyRecord* record = GetSelectedRecord(GetDlgItem(dialog, IDC_RESULTS));
+    if (record == NULL)
+        return;
+    char text[RECORD_TEXT_BUFFER_SIZE];
+    FormatDetails(record, text);
+    SetDlgItemTextA(dialog, IDC_INFO, text);
+    SetWindowLongPtrA(GetDlgItem(dialog, IDC_INFO), GWLP_USERDATA, (LONG_PTR)record);
+    EnableItem(dialog, IDC_COPY_INFO, TRUE);
+    EnableItem(dialog, IDC_SEE_DETAILS, TRUE);
+}
+
+void CopyInfo(HWND dialog)
+{
+    HWND info = GetDlgItem(dialog, IDC_INFO);
+    SendMessageA(info, EM_SETSEL, 0, -1);
+    SendMessageA(info, WM_COPY, 0, 0);
+}
+
+static BOOL IsAddressSafe(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+void BuildDetailsAddress(UINT32 detailCode, char* address)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    char code[16];
+    FormatDetailCode(detailCode, code);
+    char* out = address + wsprintfA(address, "%s", DETAILS_ADDRESS_PREFIX);
+    for (const char* c = code; *c != '\0'; c++) {
+        if (IsAddressSafe(*c)) {
+            *out++ = *c;
+        } else {
+            *out++ = '%';
+            *out++ = HEX[(unsigned char)*c >> 4];
+            *out++ = HEX[(unsigned char)*c & 0xF];
+        }
+    }
+    *out = '\0';
+}
+
+void SeeDetails(HWND dialog)
+{
+    const EnergyRecord* record = GetShownRecord(dialog);
+    if (record == NULL)
+        return;
+    char address[DETAILS_ADDRESS_SIZE];
+    BuildDetailsAddress(RecordDetailCode(record), address);
+    OpenAddress(dialog, address);
+}
