@@ -7,6 +7,9 @@ set -eu
 # wait for any to end, then keep one server (with DISPLAY) for all tests.
 wineserver -w
 wineserver -p
+# Start the prefix's own background processes now, so that they do not
+# inherit (and hold open) the output pipes of the first test run by ctest.
+wineboot >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build_dir" --output-on-failure -j2 || status=$?
 wineserver -k || true

@@ -30,6 +30,10 @@ static void VisitForMatch(const EnergyRecord* record, const QueryContext* query)
 
 static void VisitForElements(const EnergyRecord* record, const QueryContext* query)
 {
+    // A record without a symbol has nothing to list: the empty first entry
+    // already stands for "any element".
+    if (record->symbol1 == 0)
+        return;
     char symbol[3] = {(char)record->symbol1, (char)record->symbol2, '\0'};
     if (SendMessageA(query->target, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)symbol) == CB_ERR)
         SendMessageA(query->target, CB_ADDSTRING, 0, (LPARAM)symbol);
