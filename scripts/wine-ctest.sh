@@ -2,7 +2,8 @@
 # Runs the Windows build's tests under Wine; called inside xvfb-run by
 # run-tests.sh. Usage: wine-ctest.sh BUILD_DIR
 set -eu
-. "$(dirname "$0")/wine-env.sh" "$1"
+. "$(dirname "$0")/wine-env.sh"
+use_wine_build "$1"
 # A server started without a display would make window creation fail, so
 # wait for any to end, then keep one server (with DISPLAY) for all tests.
 wineserver -w

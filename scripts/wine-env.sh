@@ -1,13 +1,16 @@
-# Sourced by the scripts that run Windows programs: the Wine environment of
-# one build folder. Usage: . scripts/wine-env.sh BUILD_DIR
-build_dir=$(cd "$1" && pwd)
-export WINEPREFIX="$build_dir/wineprefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-# The ANSI code page follows the locale: C.UTF-8 gives 1252, as on a Western Windows.
-export LC_ALL=C.UTF-8
-# No Mono or Gecko install, and never a browser started by a test.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+# Sourced by the scripts that run Windows programs. After
+#   . scripts/wine-env.sh && use_wine_build BUILD_DIR
+# Wine runs with the prefix inside that build folder.
+use_wine_build() {
+    build_dir=$(cd "$1" && pwd)
+    export WINEPREFIX="$build_dir/wineprefix"
+    export WINEARCH=win64
+    export WINEDEBUG=-all
+    # The ANSI code page follows the locale: C.UTF-8 gives 1252, as on a Western Windows.
+    export LC_ALL=C.UTF-8
+    # No Mono or Gecko install, and never a browser started by a test.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+}
 
 # Creates the prefix once: no window manager decorations (each window would
 # otherwise take seconds to destroy under Xvfb) and the fonts the dialog asks for.

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds the native tree (tools, portable tests) and the Windows tree
+# (Vantelix.exe, its tests, the tools as .exe) side by side.
+# Usage: build.sh [native build dir] [windows build dir]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+native=${1:-$top/build-native}
+windows=${2:-$top/build-win}
+werror=${CI:+ON}
+cmake -S "$top" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTELIX_WERROR=${werror:-OFF} >/dev/null
+cmake --build "$native"
+cmake -S "$top" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DVANTELIX_HOST_PACK="$native/bin/vantelix-pack" -DVANTELIX_WERROR=${werror:-OFF} >/dev/null
+cmake --build "$windows"

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Inside an X display: starts Vantelix.exe on the demonstration data, types
+# an energy and a tolerance, presses Enter, selects the first result and saves
+# a screenshot. Usage: screenshot.sh BUILD_DIR OUTPUT.png
+set -eu
+. "$(dirname "$0")/wine-env.sh"
+use_wine_build "$1"
+output=$2
+wineserver -w
+wineserver -p
+cd "$build_dir/bin"
+wine Vantelix.exe &
+program=$!
+window=""
+for _ in $(seq 1 100); do
+    window=$(xdotool search --name "^Vantelix v1.05$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+if [ -z "$window" ]; then
+    echo "the Vantelix window did not appear" >&2
+    wineserver -k
+    exit 1
+fi
+sleep 1
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# The energy field has the focus at start: type, Tab to the tolerance, Enter.
+xdotool key --window "$window" ctrl+a
+xdotool type --delay 60 "284.2"
+xdotool key Tab
+xdotool key ctrl+a
+xdotool type --delay 60 "2"
+xdotool key Return
+sleep 1
+# Select the first result row: Tab past the element box and Find into the list.
+xdotool key Tab Tab Tab Down
+sleep 1
+/usr/bin/import -window root "$output"
+# Keep the window alone: the rest of the virtual screen is plain black.
+/usr/bin/convert "$output" -trim +repage "$output"
+xdotool key Escape
+wait $program || true
+wineserver -k || true

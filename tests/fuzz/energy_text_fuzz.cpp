@@ -1,0 +1,21 @@
+// Fuzz target: any typed text. The value never exceeds the field's largest
+// value and its canonical text reads back as the same value.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    char typed[ENERGY_FIELD_MAX_CHARS + 1] = "";
+    memcpy(typed, data, size < ENERGY_FIELD_MAX_CHARS ? size : ENERGY_FIELD_MAX_CHARS);
+    uint32_t value = ParseEnergyText(typed, ENERGY_FIELD_MAX_CHARS);
+    char written[16];
+    FormatEnergy(value, written);
+    if (value > ENERGY_TEXT_MAX_VALUE || strlen(written) > ENERGY_FIELD_MAX_CHARS ||
+        ParseEnergyText(written, ENERGY_FIELD_MAX_CHARS) != value)
+        abort();
+    return 0;
+}
