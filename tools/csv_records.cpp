@@ -244,7 +244,7 @@ bool PackCsvText(const char* data, size_t size, std::vector<unsigned char>* imag
             return false;
         }
         for (;;) {
-            char* fields[RECORD_FIELD_COUNT];
+            char* fields[RECORD_FIELD_COUNT] = {};
             try {
                 if (!reader.read_row(fields[0], fields[1], fields[2], fields[3], fields[4]))
                     break;
