@@ -10,40 +10,9 @@
 #include "corpus_list.h"
 #include "fixture_image.h"
 #include "generate.h"
+#include "tool_run.h"
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadStream(FILE* stream)
-{
-    std::string text;
-    rewind(stream);
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
-        text.append(chunk, got);
-    fclose(stream);
-    return text;
-}
-
-ToolRun RunTool(int (*tool)(int, char**, FILE*, FILE*), std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    ToolRun run;
-    run.status = tool((int)argv.size(), argv.data(), out, err);
-    run.out = ReadStream(out);
-    run.err = ReadStream(err);
-    return run;
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {

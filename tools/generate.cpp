@@ -125,8 +125,12 @@ std::string MakeFormula(uint64_t* state, const ElementLines& element)
                                               ",", "\""};
     std::string formula = element.symbol;
     size_t target = PickFormulaLength(state);
+    bool afterCount = false;  // no two counts in a row, as in real formulas
     while (formula.size() < target) {
         uint32_t roll = RandomBelow(state, 10);
+        if (roll >= 5 && roll < 8 && afterCount)
+            roll = 0;
+        afterCount = roll >= 5 && roll < 8;
         if (roll < 5)
             formula += ELEMENTS[RandomBelow(state, ELEMENT_COUNT)].symbol;
         else if (roll < 8)
