@@ -111,19 +111,3 @@ uint32_t DatabaseRecordCount(const Database* db)
         return 0;
     return ReadU32(db->view + DATABASE_COUNT_OFFSET);
 }
-
-void WalkRecords(const Database* db, RecordVisitor visitor, void* context)
-{
-    if (db == NULL || db->records == NULL || visitor == NULL)
-        return;
-    // The image was checked whole when it was opened, so every record of
-    // the count lies inside it.
-    uint32_t count = DatabaseRecordCount(db);
-    const unsigned char* at = (const unsigned char*)db->records;
-    for (uint32_t i = 0; i < count; i++) {
-        const EnergyRecord* record = (const EnergyRecord*)at;
-        if (!visitor(record, context))
-            return;
-        at += RecordSize(record);
-    }
-}

@@ -75,4 +75,20 @@ void CloseDatabase(Database* db);
 // Returns nonzero to go on, zero to stop the walk.
 typedef int (*RecordVisitor)(const EnergyRecord* record, void* context);
 
-void WalkRecords(const Database* db, RecordVisitor visitor, void* context);
+// Defined here, inline, so that a call with a known visitor can inline it:
+// the walk is the inner loop of every query.
+inline void WalkRecords(const Database* db, RecordVisitor visitor, void* context)
+{
+    if (db == NULL || db->records == NULL || visitor == NULL)
+        return;
+    // The image was checked whole when it was opened, so every record of
+    // the count lies inside it.
+    uint32_t count = DatabaseRecordCount(db);
+    const unsigned char* at = (const unsigned char*)db->records;
+    for (uint32_t i = 0; i < count; i++) {
+        const EnergyRecord* record = (const EnergyRecord*)at;
+        if (!visitor(record, context))
+            return;
+        at += RecordSize(record);
+    }
+}

@@ -3,42 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-uint32_t ReadU32(const unsigned char* bytes)
-{
-    return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) |
-           ((uint32_t)bytes[3] << 24);
-}
-
-uint32_t RecordEnergy(const EnergyRecord* record)
-{
-    return ReadU32(record->energy);
-}
-
-uint32_t RecordDetailCode(const EnergyRecord* record)
-{
-    return ReadU32(record->detailCode);
-}
-
-unsigned RecordElementKey(const EnergyRecord* record)
-{
-    return (unsigned)record->symbol1 | ((unsigned)record->symbol2 << 8);
-}
-
-const char* RecordLine(const EnergyRecord* record)
-{
-    return (const char*)record + RECORD_HEAD_SIZE;
-}
-
-const char* RecordFormula(const EnergyRecord* record)
-{
-    return RecordLine(record) + record->lineLength;
-}
-
-size_t RecordSize(const EnergyRecord* record)
-{
-    return RECORD_HEAD_SIZE + (size_t)record->lineLength + record->formulaLength;
-}
-
 unsigned ElementKeyFromText(const char* symbol)
 {
     if (symbol == NULL || symbol[0] == '\0')

@@ -36,14 +36,43 @@ enum {
 #define ENERGY_TEXT_MAX_VALUE 999999999u
 #define ENERGY_FIELD_MAX_CHARS 10
 
-uint32_t ReadU32(const unsigned char* bytes);
-uint32_t RecordEnergy(const EnergyRecord* record);
-uint32_t RecordDetailCode(const EnergyRecord* record);
+// The accessors are inline: every query calls them for every record.
+inline uint32_t ReadU32(const unsigned char* bytes)
+{
+    return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) |
+           ((uint32_t)bytes[3] << 24);
+}
+
+inline uint32_t RecordEnergy(const EnergyRecord* record)
+{
+    return ReadU32(record->energy);
+}
+
+inline uint32_t RecordDetailCode(const EnergyRecord* record)
+{
+    return ReadU32(record->detailCode);
+}
+
 // The two symbol bytes as a little-endian u16: Fe is 0x6546, C is 0x0043.
-unsigned RecordElementKey(const EnergyRecord* record);
-const char* RecordLine(const EnergyRecord* record);
-const char* RecordFormula(const EnergyRecord* record);
-size_t RecordSize(const EnergyRecord* record);
+inline unsigned RecordElementKey(const EnergyRecord* record)
+{
+    return (unsigned)record->symbol1 | ((unsigned)record->symbol2 << 8);
+}
+
+inline const char* RecordLine(const EnergyRecord* record)
+{
+    return (const char*)record + RECORD_HEAD_SIZE;
+}
+
+inline const char* RecordFormula(const EnergyRecord* record)
+{
+    return RecordLine(record) + record->lineLength;
+}
+
+inline size_t RecordSize(const EnergyRecord* record)
+{
+    return RECORD_HEAD_SIZE + (size_t)record->lineLength + record->formulaLength;
+}
 
 // Element key of a typed symbol (at most two characters are read); "" gives 0.
 unsigned ElementKeyFromText(const char* symbol);

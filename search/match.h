@@ -26,4 +26,14 @@ enum MatchResult {
 // elementKey 0 means any element. A record of the chosen element (or, with
 // no element chosen, a record whose own key is 0) matches only when its
 // spectral line is checked; the caller decides that.
-MatchResult MatchRecord(const EnergyRecord* record, unsigned elementKey, SearchWindow window);
+// Inline: it runs for every record of every search.
+inline MatchResult MatchRecord(const EnergyRecord* record, unsigned elementKey, SearchWindow window)
+{
+    unsigned recordKey = RecordElementKey(record);
+    if (elementKey != 0 && recordKey != elementKey)
+        return MATCH_NO;
+    uint32_t energy = RecordEnergy(record);
+    if (energy < window.low || energy > window.high)
+        return MATCH_NO;
+    return recordKey == elementKey ? MATCH_IF_LINE_CHECKED : MATCH_YES;
+}

@@ -19,7 +19,13 @@ struct QueryContext {
     uint32_t low;   // match: lowest energy; lines: element key
     uint32_t high;  // match: highest energy
     uint32_t mode;  // mode in bits 28-31; match: element key in bits 0-15
+    // elements: one bit per element key already listed, or null. Each lookup
+    // in the combo box is a window message, costly under Wine, so a symbol
+    // is looked up once rather than once per record.
+    unsigned char* elementsSeen;
 };
+
+#define QUERY_ELEMENT_KEYS 0x10000
 
 // The record visitor of every query; always goes on.
 int VisitRecord(const EnergyRecord* record, void* context);

@@ -34,6 +34,12 @@ static void VisitForElements(const EnergyRecord* record, const QueryContext* que
     // already stands for "any element".
     if (record->symbol1 == 0)
         return;
+    unsigned key = RecordElementKey(record);
+    if (query->elementsSeen != NULL) {
+        if (query->elementsSeen[key / 8] & (1u << (key % 8)))
+            return;
+        query->elementsSeen[key / 8] |= (unsigned char)(1u << (key % 8));
+    }
     char symbol[3] = {(char)record->symbol1, (char)record->symbol2, '\0'};
     if (SendMessageA(query->target, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)symbol) == CB_ERR)
         SendMessageA(query->target, CB_ADDSTRING, 0, (LPARAM)symbol);
@@ -95,9 +101,11 @@ void RunSearch(HWND dialog, const Database* db, uint32_t energy, uint32_t disper
 
 void FillElements(HWND dialog, const Database* db)
 {
+    unsigned char seen[QUERY_ELEMENT_KEYS / 8] = {};
     QueryContext query = {};
     query.target = GetDlgItem(dialog, IDC_ELEMENT);
     query.mode = (uint32_t)QUERY_ELEMENTS << QUERY_MODE_SHIFT;
+    query.elementsSeen = seen;
     RefillControl(query.target, REFILL_BEGIN | REFILL_COMBO);
     WalkRecords(db, VisitRecord, &query);
     RefillControl(query.target, REFILL_COMBO);

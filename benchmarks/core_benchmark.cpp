@@ -1,0 +1,131 @@
+// The portable core at the size of the public NIST table and thirty times
+// larger: open and validate, a Find's walk with its match test, formatting
+// every record, beside a one-pass read of the same bytes (the practical limit).
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "csv_records.h"
+#include "database.h"
+#include "generate.h"
+#include "match.h"
+
+namespace {
+
+// The data file of a generated table, written once per size.
+const std::string& TableFile(uint32_t records)
+{
+    static std::map<uint32_t, std::string> files;
+    std::string& path = files[records];
+    if (!path.empty())
+        return path;
+    FILE* csv = tmpfile();
+    GenerateTableCsv(csv, 1, records);
+    std::vector<char> text((size_t)ftell(csv));
+    rewind(csv);
+    size_t got = fread(text.data(), 1, text.size(), csv);
+    fclose(csv);
+    std::vector<unsigned char> image;
+    std::vector<CsvProblem> problems;
+    size_t problemCount = 0;
+    PackCsvText(text.data(), got, &image, &problems, &problemCount);
+    path = "bench-" + std::to_string(records) + ".bin";
+    FILE* out = fopen(path.c_str(), "wb");
+    fwrite(image.data(), 1, image.size(), out);
+    fclose(out);
+    return path;
+}
+
+void OpenAndValidate(benchmark::State& state)
+{
+    const std::string& path = TableFile((uint32_t)state.range(0));
+    for (auto _ : state) {
+        Database db;
+        OpenDatabase(path.c_str(), &db);
+        benchmark::DoNotOptimize(db.records);
+        CloseDatabase(&db);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+struct FindCount {
+    SearchWindow window;
+    size_t matches;
+};
+
+int CountMatch(const EnergyRecord* record, void* context)
+{
+    FindCount* find = (FindCount*)context;
+    find->matches += MatchRecord(record, 0, find->window) == MATCH_YES;
+    return 1;
+}
+
+// The walk of a typical Find: 284.80 +- 0.50 eV, any element.
+void WalkWithMatchTest(benchmark::State& state)
+{
+    Database db;
+    OpenDatabase(TableFile((uint32_t)state.range(0)).c_str(), &db);
+    for (auto _ : state) {
+        FindCount find = {ComputeSearchWindow(28480, 50), 0};
+        WalkRecords(&db, CountMatch, &find);
+        benchmark::DoNotOptimize(find.matches);
+    }
+    CloseDatabase(&db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+int FormatOne(const EnergyRecord* record, void* context)
+{
+    FormatRecord(record, (char*)context);
+    return 1;
+}
+
+void FormatEveryRecord(benchmark::State& state)
+{
+    Database db;
+    OpenDatabase(TableFile((uint32_t)state.range(0)).c_str(), &db);
+    char strings[RECORD_TEXT_BUFFER_SIZE];
+    for (auto _ : state) {
+        WalkRecords(&db, FormatOne, strings);
+        benchmark::DoNotOptimize(strings);
+    }
+    CloseDatabase(&db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Every byte of the mapped file read once, summed as 64-bit words.
+void ReadEveryByteOnce(benchmark::State& state)
+{
+    Database db;
+    OpenDatabase(TableFile((uint32_t)state.range(0)).c_str(), &db);
+    size_t size = ReadU32(db.view + DATABASE_SIZE_OFFSET);
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            memcpy(&word, db.view + i, 8);
+            sum += word;
+        }
+        for (; i < size; i++)
+            sum += db.view[i];
+        benchmark::DoNotOptimize(sum);
+    }
+    CloseDatabase(&db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * (int64_t)size);
+}
+
+}  // namespace
+
+BENCHMARK(OpenAndValidate)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkWithMatchTest)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatEveryRecord)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadEveryByteOnce)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
