@@ -81,13 +81,6 @@ std::string MostFrequentElement(const char* path)
     return symbol;
 }
 
-void Search(HWND dialog, const char* energy, const char* dispersion)
-{
-    TypeText(dialog, IDC_ENERGY, energy);
-    TypeText(dialog, IDC_DISPERSION, dispersion);
-    ClickButton(dialog, IDC_FIND);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,11 +104,11 @@ int main(int argc, char** argv)
     printf("choose_element %.2f\n", choose);
     ChooseElement(dialog, "");
 
-    double typical = TimeMedian(runs, [] {}, [&] { Search(dialog, "284.8", "0.5"); });
+    double typical = TimeMedian(runs, [] {}, [&] { SearchEnergy(dialog, "284.8", "0.5"); });
     printf("find_typical %.2f rows=%d\n", typical,
            (int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0));
 
-    double every = TimeMedian(runs, [] {}, [&] { Search(dialog, "0", "9999999.99"); });
+    double every = TimeMedian(runs, [] {}, [&] { SearchEnergy(dialog, "0", "9999999.99"); });
     printf("find_all %.2f rows=%d\n", every,
            (int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0));
 
@@ -125,7 +118,7 @@ int main(int argc, char** argv)
     // Phases of the full Find: emptying a full list, then filling it.
     HWND results = GetDlgItem(dialog, IDC_RESULTS);
     double clear = TimeMedian(
-        runs, [&] { Search(dialog, "0", "9999999.99"); },
+        runs, [&] { SearchEnergy(dialog, "0", "9999999.99"); },
         [&] {
             RefillControl(results, REFILL_BEGIN);
             RefillControl(results, 0);
@@ -133,7 +126,7 @@ int main(int argc, char** argv)
     printf("phase_clear_all %.2f\n", clear);
     // For comparison: the same list emptied by LVM_DELETEALLITEMS alone.
     double deleteAll = TimeMedian(
-        runs, [&] { Search(dialog, "0", "9999999.99"); },
+        runs, [&] { SearchEnergy(dialog, "0", "9999999.99"); },
         [&] {
             SendMessageA(results, WM_SETREDRAW, FALSE, 0);
             SendMessageA(results, LVM_DELETEALLITEMS, 0, 0);
@@ -141,7 +134,7 @@ int main(int argc, char** argv)
         });
     printf("phase_delete_all_items_only %.2f\n", deleteAll);
     double fill = TimeMedian(
-        runs, [&] { Search(dialog, "5000", "0"); }, [&] { Search(dialog, "0", "9999999.99"); });
+        runs, [&] { SearchEnergy(dialog, "5000", "0"); }, [&] { SearchEnergy(dialog, "0", "9999999.99"); });
     printf("phase_fill_all %.2f\n", fill);
 
     ChooseElement(dialog, element.c_str());

@@ -94,15 +94,20 @@ const char* DescribeDatabaseStatus(DatabaseStatus status)
 DatabaseCheck AttachDatabaseImage(Database* db, const unsigned char* base, uint64_t size)
 {
     DatabaseCheck check = CheckDatabaseImage(base, size);
-    db->view = NULL;
-    db->records = NULL;
-    db->mapping = NULL;
-    db->file = DATABASE_NO_FILE;
+    ResetDatabase(db);
     if (check.status == DATABASE_OK) {
         db->view = base;
         db->records = (const EnergyRecord*)(base + DATABASE_HEADER_SIZE);
     }
     return check;
+}
+
+void ResetDatabase(Database* db)
+{
+    db->view = NULL;
+    db->records = NULL;
+    db->mapping = NULL;
+    db->file = DATABASE_NO_FILE;
 }
 
 uint32_t DatabaseRecordCount(const Database* db)

@@ -67,6 +67,9 @@ DatabaseCheck AttachDatabaseImage(Database* db, const unsigned char* base, uint6
 
 uint32_t DatabaseRecordCount(const Database* db);
 
+// The closed state: nothing held, records null, file DATABASE_NO_FILE.
+void ResetDatabase(Database* db);
+
 // Opens, validates and maps the file; success shows in db->records.
 void OpenDatabase(const char* path, Database* db);
 // Releases whatever is held; safe on a closed or failed state.

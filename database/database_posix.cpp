@@ -17,10 +17,7 @@ void OpenDatabase(const char* path, Database* db)
 {
     if (path == NULL || db == NULL)
         return;
-    db->view = NULL;
-    db->records = NULL;
-    db->mapping = NULL;
-    db->file = DATABASE_NO_FILE;
+    ResetDatabase(db);
 
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -53,8 +50,5 @@ void CloseDatabase(Database* db)
         munmap((void*)db->view, (size_t)(uintptr_t)db->mapping);
     if (db->file != DATABASE_NO_FILE)
         close(DescriptorOf(db->file));
-    db->view = NULL;
-    db->records = NULL;
-    db->mapping = NULL;
-    db->file = DATABASE_NO_FILE;
+    ResetDatabase(db);
 }

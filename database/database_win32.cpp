@@ -8,9 +8,7 @@ void OpenDatabase(const char* path, Database* db)
 {
     if (path == NULL || db == NULL)
         return;
-    db->view = NULL;
-    db->records = NULL;
-    db->mapping = NULL;
+    ResetDatabase(db);
     db->file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     if (db->file == INVALID_HANDLE_VALUE)
         return;
@@ -44,8 +42,5 @@ void CloseDatabase(Database* db)
         CloseHandle(db->mapping);
     if (db->file != INVALID_HANDLE_VALUE)
         CloseHandle(db->file);
-    db->view = NULL;
-    db->records = NULL;
-    db->mapping = NULL;
-    db->file = INVALID_HANDLE_VALUE;
+    ResetDatabase(db);
 }

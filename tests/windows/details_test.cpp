@@ -58,9 +58,7 @@ const DetailsCase DETAILS_CASES[] = {
 HWND StartWithRecord(const FixtureRecord& record)
 {
     HWND dialog = StartDialog({record, {99999, 1, "Zn", "2p3/2", "other"}});
-    TypeText(dialog, IDC_ENERGY, "0");
-    TypeText(dialog, IDC_DISPERSION, "999");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "0", "999");
     return dialog;
 }
 
@@ -103,9 +101,7 @@ TEST(DetailsBox, ASearchThatClearsTheSelectionLeavesBoxAndButtons)
     HWND dialog = StartWithRecord(DETAILS_CASES[0].record);
     ASSERT_NE(dialog, nullptr);
     SelectRow(dialog, 0);
-    TypeText(dialog, IDC_ENERGY, "5000");
-    TypeText(dialog, IDC_DISPERSION, "0");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "5000", "0");
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0), 0);
     EXPECT_EQ(ReadText(dialog, IDC_INFO), DETAILS_CASES[0].box);
     EXPECT_TRUE(IsItemEnabled(dialog, IDC_COPY_INFO));

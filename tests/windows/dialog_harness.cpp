@@ -47,6 +47,13 @@ void ClickButton(HWND dialog, int id)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
 }
 
+void SearchEnergy(HWND dialog, const char* energy, const char* dispersion)
+{
+    TypeText(dialog, IDC_ENERGY, energy);
+    TypeText(dialog, IDC_DISPERSION, dispersion);
+    ClickButton(dialog, IDC_FIND);
+}
+
 void ChooseElement(HWND dialog, const char* symbol)
 {
     HWND combo = GetDlgItem(dialog, IDC_ELEMENT);

@@ -19,6 +19,8 @@ void CloseDialog(HWND dialog);
 void TypeText(HWND dialog, int id, const char* text);
 std::string ReadText(HWND dialog, int id);
 void ClickButton(HWND dialog, int id);
+// Types an energy and a dispersion and clicks Find.
+void SearchEnergy(HWND dialog, const char* energy, const char* dispersion);
 // Selects an element ("" for the empty entry) as the user would.
 void ChooseElement(HWND dialog, const char* symbol);
 void ClickHeader(HWND dialog, int column);

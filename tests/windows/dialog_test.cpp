@@ -111,9 +111,7 @@ TEST(MainDialog, FindRewritesTheFieldsAndShowsFiveColumns)
 {
     HWND dialog = StartDialog(SearchRecords());
     ASSERT_NE(dialog, nullptr);
-    TypeText(dialog, IDC_ENERGY, "284.8");
-    TypeText(dialog, IDC_DISPERSION, "0.5");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "284.8", "0.5");
     EXPECT_EQ(ReadText(dialog, IDC_ENERGY), "284.80");
     EXPECT_EQ(ReadText(dialog, IDC_DISPERSION), "0.50");
     std::vector<std::string> expected = {
@@ -135,9 +133,7 @@ TEST(MainDialog, EmptyElementMatchesEveryElementButNotSymbolLessRecords)
 {
     HWND dialog = StartDialog(SearchRecords());
     ASSERT_NE(dialog, nullptr);
-    TypeText(dialog, IDC_ENERGY, "0");
-    TypeText(dialog, IDC_DISPERSION, "100000");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "0", "100000");
     std::vector<std::string> formulas = ResultColumn(dialog, 2);
     EXPECT_EQ(formulas.size(), SearchRecords().size() - 1);
     EXPECT_EQ(std::find(formulas.begin(), formulas.end(), "no-symbol"), formulas.end());
@@ -150,9 +146,7 @@ TEST(MainDialog, InvertChangesChecksOnlyUntilTheNextFind)
     ASSERT_NE(dialog, nullptr);
     ChooseElement(dialog, "Fe");
     SetLineChecked(dialog, "3p", false);
-    TypeText(dialog, IDC_ENERGY, "700");
-    TypeText(dialog, IDC_DISPERSION, "20");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "700", "20");
     std::vector<std::string> before = ResultColumn(dialog, 2);
     ASSERT_EQ(before, std::vector<std::string>({"FeF3", "Fe2O3"}));
 
@@ -215,9 +209,7 @@ TEST(MainDialog, HeaderClicksSortAndTheKeySurvivesANewFind)
 {
     HWND dialog = StartDialog(SearchRecords());
     ASSERT_NE(dialog, nullptr);
-    TypeText(dialog, IDC_ENERGY, "0");
-    TypeText(dialog, IDC_DISPERSION, "100000");
-    ClickButton(dialog, IDC_FIND);
+    SearchEnergy(dialog, "0", "100000");
     EXPECT_TRUE(IsOrdered(ResultColumn(dialog, 3), CompareEnergyText)) << "initially by energy";
 
     // The key already names Energy, so the first click there sorts descending.
