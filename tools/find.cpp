@@ -152,36 +152,58 @@ bool IsLineChecked(const FindOptions& options, const char* line)
     return false;
 }
 
+// Several energies answered in one walk: the corrected energies sorted, so
+// that each record is tested only against the energies whose window can
+// hold it, and then with the dialog's own rule.
 struct MatchQuery {
     const FindOptions* options;
     unsigned elementKey;
-    SearchWindow window;
-    uint32_t corrected;
-    std::vector<Match>* matches;
+    std::vector<uint32_t> corrected;             // per energy, in the order given
+    std::vector<uint32_t> order;                 // energy indices by corrected energy
+    std::vector<std::vector<Match>>* matches;    // per energy, in file order
 };
 
-int CollectMatch(const EnergyRecord* record, void* context)
+int CollectMatches(const EnergyRecord* record, void* context)
 {
     MatchQuery* query = (MatchQuery*)context;
-    MatchResult result = MatchRecord(record, query->elementKey, query->window);
-    if (result == MATCH_NO ||
-        (result == MATCH_IF_LINE_CHECKED && !IsLineChecked(*query->options, RecordLine(record))))
-        return 1;
-    query->matches->push_back(
-        Match{record, (int64_t)RecordEnergy(record) - (int64_t)query->corrected});
+    int64_t energy = RecordEnergy(record);
+    int64_t tolerance = query->options->tolerance;
+    // The first energy whose window may reach this record: corrected >= energy - tolerance.
+    auto first = std::lower_bound(query->order.begin(), query->order.end(), energy - tolerance,
+                                  [query](uint32_t index, int64_t lowest) {
+                                      return (int64_t)query->corrected[index] < lowest;
+                                  });
+    for (auto at = first; at != query->order.end(); ++at) {
+        uint32_t corrected = query->corrected[*at];
+        if ((int64_t)corrected > energy + tolerance)
+            break;
+        SearchWindow window = ComputeSearchWindow(corrected, query->options->tolerance);
+        MatchResult result = MatchRecord(record, query->elementKey, window);
+        if (result == MATCH_NO || (result == MATCH_IF_LINE_CHECKED &&
+                                   !IsLineChecked(*query->options, RecordLine(record))))
+            continue;
+        (*query->matches)[*at].push_back(Match{record, energy - (int64_t)corrected});
+    }
     return 1;
 }
 
-std::vector<Match> FindMatches(const Database* db, const FindOptions& options, uint32_t measured)
+// The matches of each measured energy, in file order, from one walk.
+std::vector<std::vector<Match>> FindAllMatches(const Database* db, const FindOptions& options,
+                                               const std::vector<uint32_t>& measured)
 {
-    std::vector<Match> matches;
+    std::vector<std::vector<Match>> matches(measured.size());
     MatchQuery query;
     query.options = &options;
     query.elementKey = ElementKeyFromText(options.element.c_str());
-    query.corrected = CorrectEnergy(measured, options.shift);
-    query.window = ComputeSearchWindow(query.corrected, options.tolerance);
+    for (uint32_t i = 0; i < measured.size(); i++) {
+        query.corrected.push_back(CorrectEnergy(measured[i], options.shift));
+        query.order.push_back(i);
+    }
+    std::stable_sort(query.order.begin(), query.order.end(), [&query](uint32_t a, uint32_t b) {
+        return query.corrected[a] < query.corrected[b];
+    });
     query.matches = &matches;
-    WalkRecords(db, CollectMatch, &query);
+    WalkRecords(db, CollectMatches, &query);
     return matches;
 }
 
@@ -333,14 +355,16 @@ void EndOutput(Printer* printer)
         fputs(printer->firstJsonRow ? "]\n" : "\n]\n", printer->out);
 }
 
-std::string RecordText(const EnergyRecord* record, int field)
+// The record's five display strings: element, line, formula, energy, detail code.
+Row RecordFields(const EnergyRecord* record)
 {
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);
+    Row fields;
     const char* at = strings;
-    for (int i = 0; i < field; i++)
-        at = NextString(at);
-    return at;
+    for (int i = 0; i < RECORD_FIELD_COUNT; i++, at = NextString(at))
+        fields.push_back(at);
+    return fields;
 }
 
 std::string QueryTitle(const FindOptions& options, uint32_t measured, size_t shown, size_t found)
@@ -359,10 +383,9 @@ std::string QueryTitle(const FindOptions& options, uint32_t measured, size_t sho
     return title;
 }
 
-void AnswerEnergy(Printer* printer, const Database* db, const FindOptions& options,
-                  uint32_t measured)
+void AnswerEnergy(Printer* printer, const FindOptions& options, uint32_t measured,
+                  std::vector<Match> matches)
 {
-    std::vector<Match> matches = FindMatches(db, options, measured);
     SortMatches(&matches, options);
     size_t shown = std::min(matches.size(), options.limit);
     Table table;
@@ -371,10 +394,9 @@ void AnswerEnergy(Printer* printer, const Database* db, const FindOptions& optio
                   "energy_eV",   "delta_eV", "detail_code"};
     table.numeric = {true, true, false, false, false, true, true, false};
     for (size_t i = 0; i < shown; i++) {
-        const EnergyRecord* record = matches[i].record;
-        Row row = {RecordText(record, 0), RecordText(record, 1), RecordText(record, 2),
-                   RecordText(record, 3), FormatHundredths(matches[i].delta, true),
-                   RecordText(record, 4)};
+        Row fields = RecordFields(matches[i].record);
+        Row row = {fields[0], fields[1], fields[2], fields[3],
+                   FormatHundredths(matches[i].delta, true), fields[4]};
         if (printer->format != FORMAT_TABLE)
             row = {FormatHundredths(measured, false), FormatHundredths(options.shift, true),
                    row[0], row[1], row[2], row[3], row[4], row[5]};
@@ -400,8 +422,9 @@ void AnswerPeaks(Printer* printer, const Database* db, const FindOptions& option
 {
     std::map<std::string, std::vector<PeakMatch>> byFormula;
     size_t peakCount = options.energies.size();
+    std::vector<std::vector<Match>> matches = FindAllMatches(db, options, options.energies);
     for (size_t peak = 0; peak < peakCount; peak++) {
-        for (const Match& match : FindMatches(db, options, options.energies[peak])) {
+        for (const Match& match : matches[peak]) {
             std::vector<PeakMatch>& best = byFormula[RecordFormula(match.record)];
             best.resize(peakCount, PeakMatch{NULL, 0});
             PeakMatch& current = best[peak];
@@ -434,12 +457,12 @@ void AnswerPeaks(Printer* printer, const Database* db, const FindOptions& option
     for (size_t i = 0; i < shown; i++) {
         for (size_t peak = 0; peak < peakCount; peak++) {
             const PeakMatch& match = compounds[i].peaks[peak];
+            Row fields = RecordFields(match.record);
             table.rows.push_back({std::to_string(i + 1), compounds[i].formula,
                                   FormatHundredths(compounds[i].totalDelta, false),
-                                  FormatHundredths(options.energies[peak], false),
-                                  RecordText(match.record, 0), RecordText(match.record, 1),
-                                  RecordText(match.record, 3), FormatHundredths(match.delta, true),
-                                  RecordText(match.record, 4)});
+                                  FormatHundredths(options.energies[peak], false), fields[0],
+                                  fields[1], fields[3], FormatHundredths(match.delta, true),
+                                  fields[4]});
         }
     }
     std::string title = std::to_string(peakCount) + " peaks \xC2\xB1 " +
@@ -453,14 +476,14 @@ void AnswerPeaks(Printer* printer, const Database* db, const FindOptions& option
 
 // --- Grouped statistics ---------------------------------------------------------
 
-void AnswerGroups(Printer* printer, const Database* db, const FindOptions& options,
-                  uint32_t measured)
+void AnswerGroups(Printer* printer, const FindOptions& options, uint32_t measured,
+                  const std::vector<Match>& matches)
 {
     // Key: formula, element, line; the energies of its matching records.
     std::map<std::vector<std::string>, std::vector<uint32_t>> groups;
-    for (const Match& match : FindMatches(db, options, measured)) {
-        std::vector<std::string> key = {RecordFormula(match.record), RecordText(match.record, 0),
-                                        RecordLine(match.record)};
+    for (const Match& match : matches) {
+        std::vector<std::string> key = {RecordFormula(match.record),
+                                        RecordFields(match.record)[0], RecordLine(match.record)};
         groups[key].push_back(RecordEnergy(match.record));
     }
     std::vector<std::pair<std::vector<std::string>, std::vector<uint32_t>>> ordered(groups.begin(),
@@ -647,9 +670,9 @@ bool OpenDataFile(const std::string& path, Database* db, FILE* err)
     return false;
 }
 
-// Answers each energy read from in, one per line; blank lines are skipped.
-int AnswerInputLines(Printer* printer, const Database* db, const FindOptions& options, FILE* in,
-                     FILE* err)
+// Reads one energy per line of in; blank lines are skipped, and a line that
+// is not a number is reported and answered with nothing.
+int ReadInputEnergies(FILE* in, FILE* err, std::vector<uint32_t>* energies)
 {
     int status = EXIT_TOOL_OK;
     char line[256];
@@ -664,12 +687,22 @@ int AnswerInputLines(Printer* printer, const Database* db, const FindOptions& op
             status = EXIT_TOOL_BAD_DATA;
             continue;
         }
-        if (options.mode == MODE_GROUP)
-            AnswerGroups(printer, db, options, energy);
-        else
-            AnswerEnergy(printer, db, options, energy);
+        energies->push_back(energy);
     }
     return status;
+}
+
+// Answers every energy, in the order given, from one walk over the records.
+void AnswerEnergies(Printer* printer, const Database* db, const FindOptions& options,
+                    const std::vector<uint32_t>& energies)
+{
+    std::vector<std::vector<Match>> matches = FindAllMatches(db, options, energies);
+    for (size_t i = 0; i < energies.size(); i++) {
+        if (options.mode == MODE_GROUP)
+            AnswerGroups(printer, options, energies[i], matches[i]);
+        else
+            AnswerEnergy(printer, options, energies[i], std::move(matches[i]));
+    }
 }
 
 }  // namespace
@@ -698,11 +731,9 @@ int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (options.mode == MODE_PEAKS)
         AnswerPeaks(&printer, &db, options);
     else if (options.fromInput)
-        status = AnswerInputLines(&printer, &db, options, in, err);
-    else if (options.mode == MODE_GROUP)
-        AnswerGroups(&printer, &db, options, options.energies[0]);
-    else
-        AnswerEnergy(&printer, &db, options, options.energies[0]);
+        status = ReadInputEnergies(in, err, &options.energies);
+    if (options.mode != MODE_PEAKS)
+        AnswerEnergies(&printer, &db, options, options.energies);
     EndOutput(&printer);
     CloseDatabase(&db);
     return status;
