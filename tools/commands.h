@@ -15,6 +15,13 @@ int RunPack(int argc, char** argv, FILE* out, FILE* err);
 // vantelix-dump [--check] FILE.bin
 int RunDump(int argc, char** argv, FILE* out, FILE* err);
 
+struct Database;
+struct DatabaseCheck;
+
+// Opens the data file into db. When it cannot be used, db stays closed and
+// the file is read once more to say exactly why: the returned check.
+DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
+
 // Reads a whole file into a new buffer; false when it cannot be read.
 bool ReadWholeFile(const char* path, char** data, size_t* size);
 // Writes bytes to a temporary file beside path and renames it over path only

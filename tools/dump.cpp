@@ -52,15 +52,8 @@ int RunDump(int argc, char** argv, FILE* out, FILE* err)
     }
 
     Database db;
-    OpenDatabase(path, &db);
+    DatabaseCheck check = OpenDatabaseOrExplain(path, &db);
     if (db.records == NULL) {
-        // Read the file once more to say exactly why it was rejected.
-        char* data = NULL;
-        size_t size = 0;
-        DatabaseCheck check = {DATABASE_CANNOT_OPEN, 0, 0};
-        if (ReadWholeFile(path, &data, &size))
-            check = CheckDatabaseImage((const unsigned char*)data, size);
-        free(data);
         ReportRejection(err, path, check);
         return EXIT_TOOL_BAD_DATA;
     }

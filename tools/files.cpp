@@ -14,6 +14,7 @@
 #endif
 
 #include "commands.h"
+#include "database.h"
 
 bool ReadWholeFile(const char* path, char** data, size_t* size)
 {
@@ -62,4 +63,19 @@ bool ReplaceFileAtomically(const char* path, const void* data, size_t size)
         return true;
     remove(temporary.c_str());
     return false;
+}
+
+DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db)
+{
+    DatabaseCheck check = {DATABASE_OK, 0, 0};
+    OpenDatabase(path, db);
+    if (db->records != NULL)
+        return check;
+    char* data = NULL;
+    size_t size = 0;
+    check.status = DATABASE_CANNOT_OPEN;
+    if (ReadWholeFile(path, &data, &size))
+        check = CheckDatabaseImage((const unsigned char*)data, size);
+    free(data);
+    return check;
 }

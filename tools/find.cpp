@@ -657,15 +657,9 @@ std::string DefaultDataPath(const char* program)
 // Opens the data file, or says on err why it cannot be used.
 bool OpenDataFile(const std::string& path, Database* db, FILE* err)
 {
-    OpenDatabase(path.c_str(), db);
+    DatabaseCheck check = OpenDatabaseOrExplain(path.c_str(), db);
     if (db->records != NULL)
         return true;
-    char* data = NULL;
-    size_t size = 0;
-    DatabaseCheck check = {DATABASE_CANNOT_OPEN, 0, 0};
-    if (ReadWholeFile(path.c_str(), &data, &size))
-        check = CheckDatabaseImage((const unsigned char*)data, size);
-    free(data);
     fprintf(err, "vantelix-find: %s: %s\n", path.c_str(), DescribeDatabaseStatus(check.status));
     return false;
 }
