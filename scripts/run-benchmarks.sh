@@ -37,12 +37,10 @@ cat > ui-run.sh <<EOS
 set -eu
 . "$top/scripts/wine-env.sh"
 use_wine_build "$top/build-win"
-wineserver -w
-wineserver -p
-wineboot >/dev/null 2>&1 || true
+start_wine_session
 wine "$top/build-win/bin/ui_benchmark.exe" table-33000.bin 7 > ui-33000.txt
 wine "$top/build-win/bin/ui_benchmark.exe" table-330000.bin 3 > ui-330000.txt
-wineserver -k || true
+end_wine_session
 EOS
 chmod +x ui-run.sh
 (. "$top/scripts/wine-env.sh" && use_wine_build "$top/build-win" && ensure_wine_prefix)

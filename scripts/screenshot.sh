@@ -6,8 +6,7 @@ set -eu
 . "$(dirname "$0")/wine-env.sh"
 use_wine_build "$1"
 output=$2
-wineserver -w
-wineserver -p
+start_wine_session
 cd "$build_dir/bin"
 wine Vantelix.exe &
 program=$!
@@ -19,7 +18,7 @@ for _ in $(seq 1 100); do
 done
 if [ -z "$window" ]; then
     echo "the Vantelix window did not appear" >&2
-    wineserver -k
+    end_wine_session
     exit 1
 fi
 sleep 1
@@ -40,4 +39,4 @@ sleep 1
 /usr/bin/convert "$output" -trim +repage "$output"
 xdotool key Escape
 wait $program || true
-wineserver -k || true
+end_wine_session

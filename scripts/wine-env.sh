@@ -28,3 +28,18 @@ ensure_wine_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.vantelix-ready"
 }
+
+# Starts the Wine server for a run inside an X display. A server started
+# without a display would make window creation fail, so wait for any to end,
+# then keep one server (with DISPLAY) for the whole run. The prefix's own
+# background processes are started now, so that they do not inherit (and hold
+# open) the output pipes of the first program run afterwards.
+start_wine_session() {
+    wineserver -w
+    wineserver -p
+    wineboot >/dev/null 2>&1 || true
+}
+
+end_wine_session() {
+    wineserver -k || true
+}

@@ -9,10 +9,7 @@
 // Whether a line is in the line list and its check box is not cleared.
 static BOOL IsLineChecked(HWND lines, const char* line)
 {
-    LVFINDINFOA find = {};
-    find.flags = LVFI_STRING;
-    find.psz = line;
-    int row = (int)SendMessageA(lines, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
+    int row = FindListRow(lines, line);
     return row >= 0 && GetCheckImage(lines, row) != CHECK_IMAGE_UNCHECKED;
 }
 
@@ -49,16 +46,10 @@ static void VisitForLines(const EnergyRecord* record, const QueryContext* query)
 {
     if (RecordElementKey(record) != query->low)
         return;
-    LVFINDINFOA find = {};
-    find.flags = LVFI_STRING;
-    find.psz = RecordLine(record);
-    if (SendMessageA(query->target, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find) >= 0)
+    if (FindListRow(query->target, RecordLine(record)) >= 0)
         return;
     int row = AddListRow(query->target, RecordLine(record), 1, 0);
-    LVITEMA item = {};
-    item.stateMask = CHECK_STATE_MASK;
-    item.state = CHECK_STATE_CHECKED;
-    SendMessageA(query->target, LVM_SETITEMSTATE, row, (LPARAM)&item);
+    SetCheckState(query->target, row, CHECK_STATE_CHECKED);
 }
 
 int VisitRecord(const EnergyRecord* record, void* context)

@@ -87,7 +87,7 @@ TEST(Generate, SameSeedSameTableOtherSeedOtherTable)
 }
 
 struct BadRowCase {
-    const char* row;
+    std::string row;
     const char* message;  // expected within the error output
 };
 
@@ -108,18 +108,14 @@ const BadRowCase BAD_ROWS[] = {
     {"C,1s,C,284.80,0,extra", "bad.csv:2: extra column"},
     {"C,1s,\"Fe\nO\",284.80,0", "bad.csv:2: quoted field not closed"},
     {"C,1s,Fe\rO,284.80,0", "bad.csv:2: column 3: contains a line break"},
-    {"C,1s,Fe\0O,284.80,0", "bad.csv:2: column 3: contains a NUL byte"},
+    {std::string("C,1s,Fe\0O,284.80,0", 18), "bad.csv:2: column 3: contains a NUL byte"},
 };
 
 TEST(Pack, EachBadRowIsNamedAndNothingIsWritten)
 {
     for (const BadRowCase& c : BAD_ROWS) {
         SCOPED_TRACE(c.message);
-        // The row may hold a NUL, so its length is taken from the table.
-        std::string row(c.row, c.row + strlen(c.row));
-        if (std::string(c.message).find("NUL") != std::string::npos)
-            row = std::string("C,1s,Fe\0O,284.80,0", 18);
-        WriteText("bad.csv", std::string(HEADER) + row + "\nC,1s,C,284.80,0\n");
+        WriteText("bad.csv", std::string(HEADER) + c.row + "\nC,1s,C,284.80,0\n");
         remove("bad.bin");
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "bad.csv", "bad.bin"});
         EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);

@@ -87,10 +87,9 @@ const unsigned ELEMENT_COUNT = sizeof ELEMENTS / sizeof ELEMENTS[0];
 
 const ElementLines& PickElement(uint64_t* state)
 {
-    static unsigned totalWeight = 0;
-    if (totalWeight == 0)
-        for (const ElementLines& element : ELEMENTS)
-            totalWeight += element.weight;
+    unsigned totalWeight = 0;
+    for (const ElementLines& element : ELEMENTS)
+        totalWeight += element.weight;
     unsigned pick = RandomBelow(state, totalWeight);
     for (const ElementLines& element : ELEMENTS) {
         if (pick < element.weight)

@@ -50,12 +50,20 @@ UINT GetCheckImage(HWND list, int row)
     return (state & CHECK_STATE_MASK) >> CHECK_IMAGE_SHIFT;
 }
 
-static void SetCheckState(HWND list, int row, UINT state)
+void SetCheckState(HWND list, int row, UINT state)
 {
     LVITEMA item = {};
     item.stateMask = CHECK_STATE_MASK;
     item.state = state;
     SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+}
+
+int FindListRow(HWND list, const char* text)
+{
+    LVFINDINFOA find = {};
+    find.flags = LVFI_STRING;
+    find.psz = text;
+    return (int)SendMessageA(list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
 }
 
 void InvertChecks(HWND list)

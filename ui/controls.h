@@ -35,3 +35,9 @@ void SetDropHeight(HWND combo, int entries);
 
 // The state image of a row (1 unchecked, 2 checked, 0 none).
 UINT GetCheckImage(HWND list, int row);
+// Sets a row's check box: CHECK_STATE_CHECKED or CHECK_STATE_UNCHECKED.
+void SetCheckState(HWND list, int row, UINT state);
+
+// The row whose first column is text (the list's own whole-string,
+// case-insensitive search), or -1.
+int FindListRow(HWND list, const char* text);
