@@ -2,6 +2,28 @@
 
 #include <string.h>
 
+static bool IsPrintableAscii(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// A symbol is a printable byte followed by a printable byte or 0, or two 0
+// bytes (a record of no element). Anything else would shift the columns of
+// every text made from the record.
+static bool IsSymbolValid(const EnergyRecord* record)
+{
+    if (record->symbol1 == 0)
+        return record->symbol2 == 0;
+    return IsPrintableAscii(record->symbol1) &&
+           (record->symbol2 == 0 || IsPrintableAscii(record->symbol2));
+}
+
+static bool IsDetailPrefixValid(const EnergyRecord* record)
+{
+    unsigned prefix = (RecordDetailCode(record) >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+    return prefix == 0 || IsPrintableAscii((unsigned char)prefix);
+}
+
 // Validates one record at offset against the end of the image. Returns the
 // offset of the next record through next.
 static DatabaseStatus CheckRecord(const unsigned char* base, uint64_t offset, uint64_t size,
@@ -12,6 +34,10 @@ static DatabaseStatus CheckRecord(const unsigned char* base, uint64_t offset, ui
     const EnergyRecord* record = (const EnergyRecord*)(base + offset);
     if (record->lineLength == 0 || record->formulaLength == 0)
         return DATABASE_EMPTY_LENGTH;
+    if (!IsSymbolValid(record))
+        return DATABASE_BAD_SYMBOL;
+    if (!IsDetailPrefixValid(record))
+        return DATABASE_BAD_DETAIL_PREFIX;
     uint64_t recordSize = RecordSize(record);
     if (size - offset < recordSize)
         return DATABASE_RECORD_TRUNCATED;
@@ -87,6 +113,10 @@ const char* DescribeDatabaseStatus(DatabaseStatus status)
         return "a line or formula text does not end with its NUL";
     case DATABASE_TEXT_HAS_NUL:
         return "a line or formula text holds a NUL before its end";
+    case DATABASE_BAD_SYMBOL:
+        return "an element symbol is not one or two printable ASCII characters";
+    case DATABASE_BAD_DETAIL_PREFIX:
+        return "a detail-code prefix is not a printable ASCII character";
     }
     return "unknown error";
 }

@@ -46,6 +46,8 @@ enum DatabaseStatus {
     DATABASE_EMPTY_LENGTH,      // a line or formula length byte of 0
     DATABASE_TEXT_UNTERMINATED, // a text's last byte is not NUL
     DATABASE_TEXT_HAS_NUL,      // a NUL inside a text before its end
+    DATABASE_BAD_SYMBOL,        // symbol bytes that are not a printable symbol
+    DATABASE_BAD_DETAIL_PREFIX, // a detail-code prefix that is a control byte
 };
 
 // Where validation stopped: the record's index and its byte offset in the file.

@@ -50,8 +50,10 @@ void FormatRecord(const EnergyRecord* record, char* buffer)
     if (record == NULL || buffer == NULL)
         return;
     char* out = buffer;
+    // The element is the symbol bytes up to the first NUL, so a record of no
+    // element gives an empty string and never a second, shifted one.
     char symbol[2] = {(char)record->symbol1, (char)record->symbol2};
-    out = CopyText(out, symbol, record->symbol2 != 0 ? 2 : 1);
+    out = CopyText(out, symbol, record->symbol1 == 0 ? 0 : (record->symbol2 == 0 ? 1 : 2));
     out = CopyText(out, RecordLine(record), StoredTextLength(record->lineLength));
     out = CopyText(out, RecordFormula(record), StoredTextLength(record->formulaLength));
     out += FormatEnergy(RecordEnergy(record), out) + 1;

@@ -8,8 +8,10 @@ use_wine_build() {
     export WINEDEBUG=-all
     # The ANSI code page follows the locale: C.UTF-8 gives 1252, as on a Western Windows.
     export LC_ALL=C.UTF-8
-    # No Mono or Gecko install, and never a browser started by a test.
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+    # No Mono or Gecko install, never a browser started by a test, and no
+    # crash debugger: a crashing program ends at once with its one-line
+    # message instead of holding the run for minutes.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d;winedbg.exe=d"
 }
 
 # Creates the prefix once: no window manager decorations (each window would

@@ -15,6 +15,8 @@ static DatabaseStatus StatusByName(const std::string& name)
         {"DATABASE_EMPTY_LENGTH", DATABASE_EMPTY_LENGTH},
         {"DATABASE_TEXT_UNTERMINATED", DATABASE_TEXT_UNTERMINATED},
         {"DATABASE_TEXT_HAS_NUL", DATABASE_TEXT_HAS_NUL},
+        {"DATABASE_BAD_SYMBOL", DATABASE_BAD_SYMBOL},
+        {"DATABASE_BAD_DETAIL_PREFIX", DATABASE_BAD_DETAIL_PREFIX},
     };
     for (const auto& entry : STATUS_NAMES)
         if (name == entry.name)

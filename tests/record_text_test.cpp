@@ -42,6 +42,9 @@ const FormatCase FORMAT_CASES[] = {
     // Empty texts keep the energy and detail code in the list.
     {{28480, 0x42000007, "C", "1s", ""}, {"C", "1s", "", "284.80", "B7"}},
     {{28480, 7, "C", "", ""}, {"C", "", "", "284.80", "7"}},
+    // The element is the symbol up to its first NUL: never a sixth, shifted column.
+    {{28480, 7, "", "1s", "C"}, {"", "1s", "C", "284.80", "7"}},
+    {{28480, 7, std::string("\0X", 2), "1s", "C"}, {"", "1s", "C", "284.80", "7"}},
 };
 
 }  // namespace

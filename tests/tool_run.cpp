@@ -1,50 +1,131 @@
 #include "tool_run.h"
 
+#include <errno.h>
+#include <string.h>
+
 #include <functional>
 
-static std::string ReadStream(FILE* stream)
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#define MakeFolder(path) _mkdir(path)
+#define RemoveFolder(path) _rmdir(path)
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#define MakeFolder(path) mkdir(path, 0777)
+#define RemoveFolder(path) rmdir(path)
+#endif
+
+namespace {
+
+// A folder of the running test's own, so that no capture depends on a
+// temporary-file service or collides with a test running in parallel.
+std::string CaptureFolder()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != NULL ? std::string(test->test_suite_name()) + "." + test->name()
+                                    : std::string("outside-a-test");
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = '_';
+    return "capture-" + name;
+}
+
+// Opens a scratch file for reading and writing; null, with a test failure
+// saying why, when it cannot.
+FILE* OpenScratch(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "w+b");
+    if (file == NULL)
+        ADD_FAILURE() << "cannot create " << path << ": " << strerror(errno);
+    return file;
+}
+
+std::string ReadBack(FILE* stream)
 {
     std::string text;
+    if (stream == NULL)
+        return text;
     rewind(stream);
     char chunk[4096];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, stream)) > 0)
         text.append(chunk, got);
-    fclose(stream);
     return text;
 }
 
+struct Scratch {
+    std::string folder;
+    FILE* in;
+    FILE* out;
+    FILE* err;
+};
+
+bool OpenCapture(Scratch* scratch, const std::string& input)
+{
+    scratch->folder = CaptureFolder();
+    if (MakeFolder(scratch->folder.c_str()) != 0 && errno != EEXIST) {
+        ADD_FAILURE() << "cannot create " << scratch->folder << ": " << strerror(errno);
+        return false;
+    }
+    scratch->in = OpenScratch(scratch->folder + "/in");
+    scratch->out = OpenScratch(scratch->folder + "/out");
+    scratch->err = OpenScratch(scratch->folder + "/err");
+    if (scratch->in == NULL || scratch->out == NULL || scratch->err == NULL)
+        return false;
+    if (fwrite(input.data(), 1, input.size(), scratch->in) != input.size() ||
+        fflush(scratch->in) != 0) {
+        ADD_FAILURE() << "cannot write the input of the tool: " << strerror(errno);
+        return false;
+    }
+    rewind(scratch->in);
+    return true;
+}
+
+void CloseCapture(Scratch* scratch)
+{
+    FILE* files[] = {scratch->in, scratch->out, scratch->err};
+    const char* names[] = {"/in", "/out", "/err"};
+    for (int i = 0; i < 3; i++) {
+        if (files[i] != NULL)
+            fclose(files[i]);
+        remove((scratch->folder + names[i]).c_str());
+    }
+    RemoveFolder(scratch->folder.c_str());
+}
+
 // Runs a tool with its arguments as argv and captures what it writes.
-static ToolRun Capture(std::vector<std::string> args,
-                       const std::function<int(int, char**, FILE*, FILE*)>& tool)
+ToolRun Capture(std::vector<std::string> args, const std::string& input,
+                const std::function<int(int, char**, FILE*, FILE*, FILE*)>& tool)
 {
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(&arg[0]);
     argv.push_back(NULL);
-    FILE* out = tmpfile();
-    FILE* err = tmpfile();
-    ToolRun run;
-    run.status = tool((int)args.size(), argv.data(), out, err);
-    run.out = ReadStream(out);
-    run.err = ReadStream(err);
+    ToolRun run = {-1, "", ""};
+    Scratch scratch = {"", NULL, NULL, NULL};
+    if (OpenCapture(&scratch, input)) {
+        run.status = tool((int)args.size(), argv.data(), scratch.in, scratch.out, scratch.err);
+        run.out = ReadBack(scratch.out);
+        run.err = ReadBack(scratch.err);
+    }
+    CloseCapture(&scratch);
     return run;
 }
 
+}  // namespace
+
 ToolRun RunTool(ToolFunction tool, std::vector<std::string> args)
 {
-    return Capture(args, tool);
+    return Capture(args, "", [&](int argc, char** argv, FILE*, FILE* out, FILE* err) {
+        return tool(argc, argv, out, err);
+    });
 }
 
 ToolRun RunToolWithInput(ToolWithInput tool, std::vector<std::string> args,
                          const std::string& input)
 {
-    FILE* in = tmpfile();
-    fwrite(input.data(), 1, input.size(), in);
-    rewind(in);
-    ToolRun run = Capture(args, [&](int argc, char** argv, FILE* out, FILE* err) {
-        return tool(argc, argv, in, out, err);
-    });
-    fclose(in);
-    return run;
+    return Capture(args, input, tool);
 }

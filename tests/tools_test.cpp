@@ -198,3 +198,56 @@ TEST(DumpCheck, ValidFileAndUsage)
     EXPECT_EQ(RunTool(RunDump, {"vantelix-dump"}).status, EXIT_TOOL_USAGE);
     EXPECT_EQ(RunTool(RunDump, {"vantelix-dump", "missing.bin"}).status, EXIT_TOOL_BAD_DATA);
 }
+
+// A full disk or a closed descriptor: the tool says so and fails, whatever it
+// was printing. The output here is a file opened for reading only.
+TEST(ToolOutput, AFailedWriteIsStatusOneWithTheReason)
+{
+    WriteText("readonly.txt", "");
+    struct WriteCase {
+        ToolFunction tool;
+        std::vector<std::string> args;
+    } cases[] = {
+        {RunDump, {"vantelix-dump", "elements.bin"}},
+        {RunGenerate, {"vantelix-gen", "1000"}},
+        {RunDump, {"vantelix-dump", "--help"}},
+    };
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "elements.bin"}).status,
+              EXIT_TOOL_OK);
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        FILE* out = fopen("readonly.txt", "rb");
+        ASSERT_NE(out, nullptr);
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        FILE* err = fopen("write-error.txt", "w+b");
+        ASSERT_NE(err, nullptr);
+        int status = c.tool((int)argv.size(), argv.data(), out, err);
+        rewind(err);
+        char message[256] = "";
+        size_t got = fread(message, 1, sizeof message - 1, err);
+        message[got] = '\0';
+        fclose(err);
+        fclose(out);
+        EXPECT_EQ(status, EXIT_TOOL_BAD_DATA);
+        EXPECT_NE(std::string(message).find("cannot write the output"), std::string::npos)
+            << message;
+    }
+}
+
+TEST(Generate, SeedAndCountMustBeWholeNumbers)
+{
+    for (const char* seed : {"abc", "", "-1", "1e3", " 5", "18446744073709551616"}) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(RunTool(RunGenerate, {"vantelix-gen", "--seed", seed, "5"}).status,
+                  EXIT_TOOL_USAGE);
+    }
+    for (const char* count : {"-1", "4294967296", "5x", ""}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(RunTool(RunGenerate, {"vantelix-gen", count}).status, EXIT_TOOL_USAGE);
+    }
+    EXPECT_EQ(RunTool(RunGenerate, {"vantelix-gen", "--seed", "18446744073709551615", "2"}).status,
+              EXIT_TOOL_OK);
+}

@@ -22,6 +22,11 @@ struct DatabaseCheck;
 // the file is read once more to say exactly why: the returned check.
 DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
 
+// Ends a tool's run: flushes out and turns a failed write (a full disk, a
+// closed descriptor) into status 1 with the reason on err. A reader that has
+// gone away (a broken pipe) is not an error. Returns the final status.
+int FinishOutput(const char* program, FILE* out, FILE* err, int status);
+
 // Reads a whole file into a new buffer; false when it cannot be read.
 bool ReadWholeFile(const char* path, char** data, size_t* size);
 // Writes bytes to a temporary file beside path and renames it over path only

@@ -38,9 +38,11 @@ bool ParseDigits(const char** text, uint64_t limit, uint64_t* value)
     const char* at = *text;
     uint64_t result = 0;
     for (; IsDigit(*at); at++) {
-        result = result * 10 + (uint64_t)(*at - '0');
-        if (result > limit)
+        uint64_t digit = (uint64_t)(*at - '0');
+        // result * 10 + digit > limit, asked without overflowing.
+        if (digit > limit || result > (limit - digit) / 10)
             return false;
+        result = result * 10 + digit;
     }
     if (at == *text)
         return false;
@@ -173,6 +175,11 @@ bool ParseCsvEnergy(const char* text, uint32_t* value)
         return false;
     *value = (uint32_t)hundredths;
     return true;
+}
+
+bool ParseWholeNumber(const char* text, uint64_t limit, uint64_t* value)
+{
+    return ParseDigits(&text, limit, value) && *text == '\0';
 }
 
 bool ParseCsvDetailCode(const char* text, uint32_t* code)

@@ -20,6 +20,10 @@
 // "1486.60", "7"), no larger than 42949672.95. Returns false for anything else.
 bool ParseCsvEnergy(const char* text, uint32_t* value);
 
+// Digits only, the whole text, no larger than limit: counts and seeds on a
+// command line ("12"; not "", "-1", " 5", "1e3" or "abc").
+bool ParseWholeNumber(const char* text, uint64_t limit, uint64_t* value);
+
 // "", digits, a letter and digits, or a letter, '-' and digits, the number
 // below 2^24. The empty text is 0.
 bool ParseCsvDetailCode(const char* text, uint32_t* code);

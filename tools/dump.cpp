@@ -28,7 +28,7 @@ static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
     fputc('\n', err);
 }
 
-int RunDump(int argc, char** argv, FILE* out, FILE* err)
+static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
 {
     bool checkOnly = false;
     const char* path = NULL;
@@ -65,4 +65,9 @@ int RunDump(int argc, char** argv, FILE* out, FILE* err)
     }
     CloseDatabase(&db);
     return EXIT_TOOL_OK;
+}
+
+int RunDump(int argc, char** argv, FILE* out, FILE* err)
+{
+    return FinishOutput("vantelix-dump", out, err, DumpFile(argc, argv, out, err));
 }

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,19 @@
 
 #include "commands.h"
 #include "database.h"
+
+int FinishOutput(const char* program, FILE* out, FILE* err, int status)
+{
+    errno = 0;
+    bool flushed = fflush(out) == 0;
+    if (flushed && !ferror(out))
+        return status;
+    if (errno == EPIPE)
+        return status;
+    fprintf(err, "%s: cannot write the output: %s\n", program,
+            errno != 0 ? strerror(errno) : "a write failed");
+    return EXIT_TOOL_BAD_DATA;
+}
 
 bool ReadWholeFile(const char* path, char** data, size_t* size)
 {

@@ -701,7 +701,7 @@ void AnswerEnergies(Printer* printer, const Database* db, const FindOptions& opt
 
 }  // namespace
 
-int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
+static int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0) {
@@ -731,4 +731,9 @@ int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     EndOutput(&printer);
     CloseDatabase(&db);
     return status;
+}
+
+int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
+{
+    return FinishOutput("vantelix-find", out, err, FindEnergies(argc, argv, in, out, err));
 }

@@ -186,7 +186,7 @@ static const char GENERATE_USAGE[] =
     "Writes a synthetic CSV table of COUNT records to standard output, the same\n"
     "for the same seed (default 1). Pack it with vantelix-pack.\n";
 
-int RunGenerate(int argc, char** argv, FILE* out, FILE* err)
+static int GenerateTable(int argc, char** argv, FILE* out, FILE* err)
 {
     uint64_t seed = 1;
     const char* countText = NULL;
@@ -195,19 +195,27 @@ int RunGenerate(int argc, char** argv, FILE* out, FILE* err)
             fputs(GENERATE_USAGE, out);
             return EXIT_TOOL_OK;
         }
-        if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
-            seed = strtoull(argv[++i], NULL, 10);
-        else if (countText == NULL)
+        if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            if (!ParseWholeNumber(argv[++i], UINT64_MAX, &seed)) {
+                fprintf(err, "vantelix-gen: --seed: not a whole number: %s\n", argv[i]);
+                return EXIT_TOOL_USAGE;
+            }
+        } else if (countText == NULL) {
             countText = argv[i];
-        else
+        } else {
             countText = "";
+        }
     }
-    char* end = NULL;
-    unsigned long long count = countText != NULL ? strtoull(countText, &end, 10) : 0;
-    if (countText == NULL || *countText == '\0' || *end != '\0' || count > UINT32_MAX) {
+    uint64_t count = 0;
+    if (countText == NULL || !ParseWholeNumber(countText, UINT32_MAX, &count)) {
         fputs(GENERATE_USAGE, err);
         return EXIT_TOOL_USAGE;
     }
     GenerateTableCsv(out, seed, (uint32_t)count);
     return EXIT_TOOL_OK;
+}
+
+int RunGenerate(int argc, char** argv, FILE* out, FILE* err)
+{
+    return FinishOutput("vantelix-gen", out, err, GenerateTable(argc, argv, out, err));
 }

@@ -51,6 +51,15 @@ CASES = {
                                "DATABASE_TEXT_UNTERMINATED"),
     "line_holds_nul": (image([record(1, 0, b"C", b"1\0s", b"C")]), "DATABASE_TEXT_HAS_NUL"),
     "formula_holds_nul": (image([record(1, 0, b"C", b"1s", b"Fe\0O")]), "DATABASE_TEXT_HAS_NUL"),
+    "symbol_nul_then_letter": (image([C_1S, record(1, 0, b"\0X", b"1s", b"C")]),
+                               "DATABASE_BAD_SYMBOL"),
+    "symbol_control_byte": (image([record(1, 0, b"C\n", b"1s", b"C")]), "DATABASE_BAD_SYMBOL"),
+    "symbol_eight_bit_byte": (image([record(1, 0, b"\xC3\xA9", b"1s", b"C")]),
+                              "DATABASE_BAD_SYMBOL"),
+    "detail_prefix_line_feed": (image([record(1, 0x0A000001, b"C", b"1s", b"C")]),
+                                "DATABASE_BAD_DETAIL_PREFIX"),
+    "detail_prefix_escape": (image([record(1, 0x9B000001, b"C", b"1s", b"C")]),
+                             "DATABASE_BAD_DETAIL_PREFIX"),
 }
 
 
