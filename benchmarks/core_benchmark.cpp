@@ -33,7 +33,7 @@ const std::string& TableFile(uint32_t records)
     std::vector<unsigned char> image;
     std::vector<CsvProblem> problems;
     size_t problemCount = 0;
-    PackCsvText(text.data(), got, &image, &problems, &problemCount);
+    PackCsvText(text.data(), got, CSV_ENCODING_UTF8, &image, &problems, &problemCount);
     path = "bench-" + std::to_string(records) + ".bin";
     FILE* out = fopen(path.c_str(), "wb");
     fwrite(image.data(), 1, image.size(), out);

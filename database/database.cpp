@@ -95,6 +95,8 @@ const char* DescribeDatabaseStatus(DatabaseStatus status)
         return "valid";
     case DATABASE_CANNOT_OPEN:
         return "the file cannot be opened";
+    case DATABASE_NOT_REGULAR_FILE:
+        return "not a regular file (a directory, a pipe or a device)";
     case DATABASE_TOO_LARGE:
         return "the file is larger than 4 GiB";
     case DATABASE_TOO_SMALL:

@@ -37,6 +37,7 @@ struct Database {
 enum DatabaseStatus {
     DATABASE_OK = 0,
     DATABASE_CANNOT_OPEN,
+    DATABASE_NOT_REGULAR_FILE,  // a directory, a pipe or a device
     DATABASE_TOO_LARGE,         // size does not fit in 32 bits
     DATABASE_TOO_SMALL,         // 15 bytes or less
     DATABASE_CANNOT_MAP,

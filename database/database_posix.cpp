@@ -19,7 +19,9 @@ void OpenDatabase(const char* path, Database* db)
         return;
     ResetDatabase(db);
 
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named as the data file is refused below
+    // instead of waiting forever for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     db->file = (DatabaseHandle)(intptr_t)fd;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need, when any is missing.
 # Usage: install-packages.sh [extra packages...]
 set -eu
-packages="cmake ninja-build g++ googletest libfccp-dev g++-mingw-w64-x86-64-posix wine wine64
+packages="cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine wine64
 fonts-wine xvfb xauth clang libclang-rt-dev $*"
 missing=""
 for package in $packages; do

@@ -1,9 +1,17 @@
 #include "fixture_image.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "database.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 static void AppendU32(std::vector<unsigned char>* out, uint32_t value)
 {
@@ -54,4 +62,23 @@ std::vector<unsigned char> ReadBytes(const std::string& path)
         bytes.insert(bytes.end(), chunk, chunk + got);
     fclose(file);
     return bytes;
+}
+
+bool MakeTestFolder(const std::string& path)
+{
+#ifdef _WIN32
+    int made = _mkdir(path.c_str());
+#else
+    int made = mkdir(path.c_str(), 0777);
+#endif
+    return made == 0 || errno == EEXIST;
+}
+
+void RemoveTestFolder(const std::string& path)
+{
+#ifdef _WIN32
+    _rmdir(path.c_str());
+#else
+    rmdir(path.c_str());
+#endif
 }

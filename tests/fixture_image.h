@@ -20,3 +20,7 @@ std::vector<unsigned char> BuildImage(const std::vector<FixtureRecord>& records)
 // Writes bytes to a file; false when it cannot.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadBytes(const std::string& path);
+
+// Creates a folder (an existing one is fine); false when it cannot.
+bool MakeTestFolder(const std::string& path);
+void RemoveTestFolder(const std::string& path);

@@ -7,16 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <direct.h>
-#define MakeFolder(path) _mkdir(path)
-#define RemoveFolder(path) _rmdir(path)
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#define MakeFolder(path) mkdir(path, 0777)
-#define RemoveFolder(path) rmdir(path)
-#endif
+#include "fixture_image.h"
 
 namespace {
 
@@ -66,7 +57,7 @@ struct Scratch {
 bool OpenCapture(Scratch* scratch, const std::string& input)
 {
     scratch->folder = CaptureFolder();
-    if (MakeFolder(scratch->folder.c_str()) != 0 && errno != EEXIST) {
+    if (!MakeTestFolder(scratch->folder)) {
         ADD_FAILURE() << "cannot create " << scratch->folder << ": " << strerror(errno);
         return false;
     }
@@ -93,7 +84,7 @@ void CloseCapture(Scratch* scratch)
             fclose(files[i]);
         remove((scratch->folder + names[i]).c_str());
     }
-    RemoveFolder(scratch->folder.c_str());
+    RemoveTestFolder(scratch->folder);
 }
 
 // Runs a tool with its arguments as argv and captures what it writes.

@@ -1,12 +1,22 @@
 // vantelix-pack, vantelix-dump and vantelix-gen, run in-process.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "commands.h"
+#include "csv_records.h"
 #include "corpus_list.h"
 #include "fixture_image.h"
 #include "generate.h"
@@ -66,11 +76,11 @@ TEST(PackDump, GeneratedTableRoundTripsExactly)
     EXPECT_NE(text.find("\xC2\xB7"), std::string::npos);
 }
 
-TEST(PackDump, QuotedFieldsAndEightBitBytesSurvive)
+TEST(PackDump, QuotedFieldsAndUtf8TextSurvive)
 {
     std::string csv = std::string(HEADER) +
                       "Fe,2p3/2,\"Fe(CO)5, \"\"liquid\"\"\",710.80,A-12\n"
-                      "C,1s,C\xB7H\xE9,284.80,B7\n"
+                      "C,1s,\xCE\xB1-Fe\xE2\x82\x82O\xE2\x82\x83 \xC3\xA9,284.80,B7\n"
                       "O,1s,,531.00,0\n";
     WriteText("quoted.csv", csv);
     EXPECT_EQ(PackThenDump("quoted.csv", "quoted.bin"), csv);
@@ -89,6 +99,7 @@ TEST(Generate, SameSeedSameTableOtherSeedOtherTable)
 struct BadRowCase {
     std::string row;
     const char* message;  // expected within the error output
+    size_t problems = 1;  // lines of problems it gives
 };
 
 const BadRowCase BAD_ROWS[] = {
@@ -106,10 +117,26 @@ const BadRowCase BAD_ROWS[] = {
     {"C,1s,C,284.80,A-", "bad.csv:2: column 5: detail code"},
     {"C,1s,C,284.80", "bad.csv:2: missing column"},
     {"C,1s,C,284.80,0,extra", "bad.csv:2: extra column"},
-    {"C,1s,\"Fe\nO\",284.80,0", "bad.csv:2: quoted field not closed"},
+    // The line break ends the row: its rest is a second bad row.
+    {"C,1s,\"Fe\nO\",284.80,0", "bad.csv:2: column 3: quoted field not closed", 2},
+    {"C,1s,\"Fe\"O,284.80,0", "bad.csv:2: column 3: text after the closing quote"},
+    {"C,1s,a\"\",284.80,0", "bad.csv:2: column 3: a quote inside an unquoted field"},
+    {"C,1s, \"Fe\",284.80,0", "bad.csv:2: column 3: a quote inside an unquoted field"},
+    {"C,\"1s\",C,\"284.80\",0,", "bad.csv:2: extra column: a row has 5 columns, this one 6"},
+    {"C,1s,C\xE9,284.80,0", "bad.csv:2: column 3: not valid UTF-8 (for a Windows-1252 file, use --encoding cp1252)"},
+    {"C,2p\xC0\xAF,C,284.80,0", "bad.csv:2: column 2: not valid UTF-8"},
+    {"C,1s,C,\"284,80\",0", "bad.csv:2: column 4: energy"},
+    {"C;1s;C;284,80;0", "bad.csv:2: missing column"},
+    {std::string(CSV_MAX_ROW_BYTES + 1, 'x'), "bad.csv:2: row longer than 65536 bytes"},
     {"C,1s,Fe\rO,284.80,0", "bad.csv:2: column 3: contains a line break"},
     {std::string("C,1s,Fe\0O,284.80,0", 18), "bad.csv:2: column 3: contains a NUL byte"},
+    {std::string("C,1s,Fe,284.80\0,0", 17), "bad.csv:2: column 4: contains a NUL byte"},
 };
+
+size_t CountLines(const std::string& text)
+{
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
 
 TEST(Pack, EachBadRowIsNamedAndNothingIsWritten)
 {
@@ -120,6 +147,8 @@ TEST(Pack, EachBadRowIsNamedAndNothingIsWritten)
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "bad.csv", "bad.bin"});
         EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
         EXPECT_NE(pack.err.find(c.message), std::string::npos) << pack.err;
+        // One problem and "nothing written": no second, spurious problem.
+        EXPECT_EQ(CountLines(pack.err), c.problems + 1) << pack.err;
         EXPECT_FALSE(FileExists("bad.bin"));
     }
 }
@@ -251,3 +280,184 @@ TEST(Generate, SeedAndCountMustBeWholeNumbers)
     EXPECT_EQ(RunTool(RunGenerate, {"vantelix-gen", "--seed", "18446744073709551615", "2"}).status,
               EXIT_TOOL_OK);
 }
+
+// Forms of CSV that people's editors and spreadsheets write: each packs to
+// the records of the plain UTF-8 form.
+TEST(Pack, AcceptsTheFormsEditorsAndSpreadsheetsWrite)
+{
+    const std::string expected = std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xC3\xA9,710.80,A-7\n";
+    struct FormCase {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"plain", expected, {}},
+        {"byte-order mark", "\xEF\xBB\xBF" + expected, {}},
+        {"CR LF line ends",
+         "element,line,formula,energy_eV,detail_code\r\nC,1s,C,284.80,0\r\nFe,2p3/2,\xC3\xA9,710.80,A-7\r\n",
+         {}},
+        {"CR line ends (old Mac)",
+         "element,line,formula,energy_eV,detail_code\rC,1s,C,284.80,0\rFe,2p3/2,\xC3\xA9,710.80,A-7\r",
+         {}},
+        {"blank lines and no final line end",
+         std::string(HEADER) + "\nC,1s,C,284.80,0\n\n\nFe,2p3/2,\xC3\xA9,710.80,A-7", {}},
+        {"semicolons with decimal commas",
+         "element;line;formula;energy_eV;detail_code\nC;1s;C;284,80;0\nFe;2p3/2;\xC3\xA9;710.8;A-7\n",
+         {}},
+        {"Windows-1252", std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xE9,710.80,A-7\n",
+         {"--encoding", "cp1252"}},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("form.csv", c.csv);
+        std::vector<std::string> args = {"vantelix-pack"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("form.csv");
+        args.push_back("form.bin");
+        ToolRun pack = RunTool(RunPack, args);
+        ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+        EXPECT_EQ(RunTool(RunDump, {"vantelix-dump", "form.bin"}).out, expected);
+    }
+}
+
+TEST(Pack, Cp1252ConvertsEveryByteToItsCharacter)
+{
+    // The euro sign, curly quotes and the trade mark sign live in 0x80-0x9F.
+    EXPECT_EQ(ConvertCp1252ToUtf8("\x80\x93\x99\xB1\xC5", 5),
+              "\xE2\x82\xAC\xE2\x80\x9C\xE2\x84\xA2\xC2\xB1\xC3\x85");
+}
+
+TEST(Dump, ByteOrderMarkAndSemicolonFormsPackBackToTheSameFile)
+{
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "elements.bin"}).status,
+              EXIT_TOOL_OK);
+    struct DumpForm {
+        const char* option;
+        const char* starts;
+    } forms[] = {
+        {"--bom", "\xEF\xBB\xBF" "element,line,formula,energy_eV,detail_code\nLi,1s,Li,54.70,0\n"},
+        {"--semicolon", "element;line;formula;energy_eV;detail_code\nLi;1s;Li;54,70;0\n"},
+    };
+    for (const DumpForm& form : forms) {
+        SCOPED_TRACE(form.option);
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", form.option, "elements.bin"});
+        ASSERT_EQ(dump.status, EXIT_TOOL_OK);
+        EXPECT_EQ(dump.out.compare(0, strlen(form.starts), form.starts), 0) << dump.out.substr(0, 80);
+        WriteText("dumped.csv", dump.out);
+        ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "dumped.csv", "again.bin"}).status,
+                  EXIT_TOOL_OK);
+        EXPECT_EQ(ReadBytes("again.bin"), ReadBytes("elements.bin"));
+    }
+}
+
+// A line of 17 MiB once made the reader retry it forever.
+TEST(Pack, HugeLinesAreRefusedAndReadingGoesOn)
+{
+    std::string huge(17 << 20, 'x');
+    WriteText("huge-row.csv", std::string(HEADER) + huge + "\nC,1s\n");
+    ToolRun row = RunTool(RunPack, {"vantelix-pack", "huge-row.csv", "huge.bin"});
+    EXPECT_EQ(row.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(row.err.find("huge-row.csv:2: row longer than 65536 bytes"), std::string::npos);
+    EXPECT_NE(row.err.find("huge-row.csv:3: missing column"), std::string::npos) << row.err;
+
+    WriteText("huge-header.csv", huge + "\n");
+    ToolRun header = RunTool(RunPack, {"vantelix-pack", "huge-header.csv", "huge.bin"});
+    EXPECT_EQ(header.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(header.err.find("huge-header.csv:1: the first row must be the header"), 0u)
+        << header.err.substr(0, 200);
+    EXPECT_FALSE(FileExists("huge.bin"));
+}
+
+TEST(Pack, RefusesToWriteOverItsInput)
+{
+    std::string csv = std::string(HEADER) + "C,1s,C,284.80,0\n";
+    WriteText("self.csv", csv);
+    for (const char* output : {"self.csv", "./self.csv"}) {
+        SCOPED_TRACE(output);
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "self.csv", output});
+        EXPECT_EQ(pack.status, EXIT_TOOL_USAGE);
+        EXPECT_NE(pack.err.find("the output is the input"), std::string::npos) << pack.err;
+        EXPECT_EQ(ReadText("self.csv"), csv);
+    }
+}
+
+// What is not a regular file is refused from what it is, before any byte is
+// read: a folder once asked for an 8 EiB buffer.
+TEST(ToolInput, AFolderIsRefusedByEveryTool)
+{
+    MakeTestFolder("a-folder.csv");
+    ToolRun pack = RunTool(RunPack, {"vantelix-pack", "a-folder.csv", "out.bin"});
+    EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(pack.err, "vantelix-pack: a-folder.csv: not a regular file (a directory, a pipe or "
+                        "a device)\n");
+    ToolRun dump = RunTool(RunDump, {"vantelix-dump", "a-folder.csv"});
+    EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(dump.err.find("not a regular file"), std::string::npos) << dump.err;
+    ToolRun packInto = RunTool(RunPack, {"vantelix-pack", "elements.csv", "a-folder.csv"});
+    EXPECT_EQ(packInto.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(packInto.err.find("cannot write the file"), std::string::npos) << packInto.err;
+}
+
+#ifndef _WIN32
+// Named pipes, sparse giants, devices and permissions exist as such on POSIX
+// systems only.
+TEST(ToolInput, AFifoIsRefusedAtOnceInsteadOfWaitingForAWriter)
+{
+    remove("a-fifo");
+    ASSERT_EQ(mkfifo("a-fifo", 0600), 0) << strerror(errno);
+    ToolRun pack = RunTool(RunPack, {"vantelix-pack", "a-fifo", "out.bin"});
+    EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(pack.err.find("not a regular file"), std::string::npos) << pack.err;
+    ToolRun dump = RunTool(RunDump, {"vantelix-dump", "--check", "a-fifo"});
+    EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(dump.err.find("not a regular file"), std::string::npos) << dump.err;
+    remove("a-fifo");
+}
+
+TEST(ToolInput, FilesOver4GiBAreRefusedFromTheirSize)
+{
+    // Sparse files: nothing is written to the disk, and nothing may be read.
+    for (off_t size : {(off_t)5 << 30, (off_t)2 << 40}) {
+        SCOPED_TRACE(std::to_string((long long)size));
+        WriteText("giant.bin", "");
+        if (truncate("giant.bin", size) != 0)
+            continue;  // the file system cannot hold a file this large
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", "--check", "giant.bin"});
+        EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_NE(dump.err.find("the file is larger than 4 GiB"), std::string::npos) << dump.err;
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "giant.bin", "out.bin"});
+        EXPECT_EQ(pack.err, "vantelix-pack: giant.bin: larger than 4 GiB\n");
+    }
+    remove("giant.bin");
+}
+
+TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)
+{
+    MakeTestFolder("pack-output");
+    WriteText("pack-output/table.bin", "old");
+    ASSERT_EQ(chmod("pack-output/table.bin", 0640), 0);
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "pack-output/table.bin"}).status,
+              EXIT_TOOL_OK);
+    struct stat info;
+    ASSERT_EQ(stat("pack-output/table.bin", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // The old predictable temporary name is a trap no more: a link there is untouched.
+    std::string oldTemporary = "pack-output/table.bin.tmp" + std::to_string(getpid());
+    ASSERT_EQ(symlink("victim", oldTemporary.c_str()), 0);
+    WriteText("pack-output/victim", "keep");
+    EXPECT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "pack-output/table.bin"}).status,
+              EXIT_TOOL_OK);
+    EXPECT_EQ(ReadText("pack-output/victim"), "keep");
+    remove(oldTemporary.c_str());
+    remove("pack-output/victim");
+    remove("pack-output/table.bin");
+    RemoveTestFolder("pack-output");  // fails, and the test too, if a temporary was left
+    EXPECT_NE(stat("pack-output", &info), 0) << "a file was left in pack-output";
+
+    ToolRun device = RunTool(RunPack, {"vantelix-pack", "elements.csv", "/dev/null"});
+    EXPECT_EQ(device.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(device.err.find("not a regular file"), std::string::npos) << device.err;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+#endif

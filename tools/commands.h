@@ -1,6 +1,7 @@
 // The command-line tools as functions, so tests run them in-process.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 // Exit statuses shared by the tools.
@@ -27,8 +28,18 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
 // gone away (a broken pipe) is not an error. Returns the final status.
 int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 
-// Reads a whole file into a new buffer; false when it cannot be read.
-bool ReadWholeFile(const char* path, char** data, size_t* size);
-// Writes bytes to a temporary file beside path and renames it over path only
-// when everything was written, so an existing file is never left half-written.
-bool ReplaceFileAtomically(const char* path, const void* data, size_t size);
+// Reads a whole regular file of at most maxSize bytes into a new buffer
+// (NUL-terminated, released with free). Anything else (a folder, a FIFO, a
+// device, a larger file) is refused before a byte is read; reason then
+// says why in a few words.
+bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
+                   const char** reason);
+
+// True when both names lead to one existing file (links and other spellings too).
+bool IsSameFile(const char* first, const char* second);
+
+// Writes bytes to a new, exclusively created temporary file beside path and
+// renames it over path only when everything was written, so an existing
+// file is never left half-written and keeps its permissions. The temporary
+// file is removed on failure and on an interrupt. reason says why it failed.
+bool ReplaceFileAtomically(const char* path, const void* data, size_t size, const char** reason);

@@ -1,26 +1,17 @@
 #include "csv_records.h"
 
-#define CSV_IO_NO_THREAD
-#include <limits>  // the parser header uses numeric_limits without including it
-#include <csv.h>
-
 #include <string.h>
+
+#include <algorithm>
 
 #include "database.h"
 
-namespace {
+// The reader is strict where a lenient CSV parser guesses: a quote inside an
+// unquoted field, text after a closing quote, a row too long to be a record
+// or a NUL byte are each reported with their line and column, never stored
+// as they stand or passed over.
 
-// The parser's row errors in our own words (its messages name its own file).
-std::string RowErrorText(const io::error::base& error)
-{
-    if (dynamic_cast<const io::error::too_few_columns*>(&error) != NULL)
-        return "missing column: a row has 5 columns";
-    if (dynamic_cast<const io::error::too_many_columns*>(&error) != NULL)
-        return "extra column: a row has 5 columns";
-    if (dynamic_cast<const io::error::escaped_string_not_closed*>(&error) != NULL)
-        return "quoted field not closed on its line (fields cannot hold line breaks)";
-    return error.what();
-}
+namespace {
 
 bool IsAsciiLetter(char c)
 {
@@ -63,46 +54,127 @@ void AddProblem(Problems* problems, unsigned line, unsigned column, const std::s
     problems->count++;
 }
 
-// A NUL byte would silently cut a field short in the parser, so the raw
-// text is scanned for them first; the column is found by counting commas
-// outside quotes.
-void FindNulBytes(const char* data, size_t size, Problems* problems)
+// --- Lines and fields ---------------------------------------------------------
+
+// Walks the text line by line. Lines end in LF or CR LF; a file whose first
+// line ends in a lone CR (old Mac editors) is read with CR line ends.
+struct LineCursor {
+    const char* at;
+    const char* end;
+    char lineEnd;
+    unsigned number;
+};
+
+LineCursor StartLines(const char* data, size_t size)
 {
-    unsigned line = 1;
-    unsigned column = 1;
-    bool quoted = false;
-    for (size_t i = 0; i < size; i++) {
-        char c = data[i];
-        if (c == '\n') {
-            line++;
-            column = 1;
-            quoted = false;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            column++;
-        } else if (c == '\0') {
-            AddProblem(problems, line, column, "contains a NUL byte");
+    LineCursor cursor = {data, data + size, '\n', 0};
+    const char* firstBreak = data;
+    while (firstBreak < cursor.end && *firstBreak != '\n' && *firstBreak != '\r')
+        firstBreak++;
+    if (firstBreak + 1 < cursor.end && firstBreak[0] == '\r' && firstBreak[1] != '\n')
+        cursor.lineEnd = '\r';
+    else if (firstBreak + 1 == cursor.end && firstBreak[0] == '\r')
+        cursor.lineEnd = '\r';
+    return cursor;
+}
+
+// The next line without its line end; false at the end of the text.
+bool NextLine(LineCursor* cursor, const char** begin, const char** end)
+{
+    if (cursor->at >= cursor->end)
+        return false;
+    const char* stop = (const char*)memchr(cursor->at, cursor->lineEnd,
+                                           (size_t)(cursor->end - cursor->at));
+    if (stop == NULL)
+        stop = cursor->end;
+    *begin = cursor->at;
+    *end = stop;
+    if (cursor->lineEnd == '\n' && stop > *begin && stop[-1] == '\r')
+        (*end)--;
+    cursor->at = stop + 1;
+    cursor->number++;
+    return true;
+}
+
+// Splits one line into fields, unquoting "..." fields with "" for a quote.
+// Returns "" when the line is well formed, otherwise the problem, with the
+// 1-based column it is in.
+std::string SplitFields(const char* at, const char* end, char separator,
+                        std::vector<std::string>* fields, unsigned* column)
+{
+    fields->clear();
+    for (*column = 1;; (*column)++) {
+        fields->emplace_back();
+        std::string& field = fields->back();
+        if (at < end && *at == '"') {
+            for (at++;; at++) {
+                if (at == end)
+                    return "quoted field not closed on its line (fields cannot hold line breaks)";
+                if (*at == '"' && (at + 1 == end || at[1] != '"'))
+                    break;
+                at += *at == '"';
+                field += *at;
+            }
+            at++;
+            if (at < end && *at != separator)
+                return "text after the closing quote; quote the whole field";
+        } else {
+            const char* stop = (const char*)memchr(at, separator, (size_t)(end - at));
+            if (stop == NULL)
+                stop = end;
+            if (memchr(at, '"', (size_t)(stop - at)) != NULL)
+                return "a quote inside an unquoted field; quote the whole field and double "
+                       "the quote";
+            field.assign(at, stop);
+            at = stop;
         }
+        if (at == end)
+            return "";
+        at++;  // the separator
     }
 }
 
-void CheckText(const char* text, unsigned line, unsigned column, Problems* problems)
+// --- Text checks -------------------------------------------------------------------
+
+// Length of the valid UTF-8 sequence at text, or 0 when it is not one
+// (overlong forms, surrogates and code points past U+10FFFF are not).
+size_t Utf8SequenceLength(const unsigned char* text, size_t left)
 {
-    size_t length = strlen(text);
-    if (length > RECORD_MAX_TEXT_LENGTH)
-        AddProblem(problems, line, column,
-                   "longer than 254 bytes (" + std::to_string(length) + ")");
-    else if (strpbrk(text, "\r\n") != NULL)
-        AddProblem(problems, line, column, "contains a line break");
+    unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || length > left)
+        return 0;
+    for (size_t i = 1; i < length; i++)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) ||
+        (lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return length;
 }
 
-bool IsElementSymbol(const char* text)
+void CheckText(const std::string& text, unsigned line, unsigned column, Problems* problems)
 {
-    size_t length = strlen(text);
-    return (length == 1 || length == 2) && IsAsciiLetter(text[0]) &&
-           (length == 1 || IsAsciiLetter(text[1]));
+    if (text.size() > RECORD_MAX_TEXT_LENGTH) {
+        AddProblem(problems, line, column,
+                   "longer than 254 bytes (" + std::to_string(text.size()) + ")");
+    } else if (text.find_first_of("\r\n") != std::string::npos) {
+        AddProblem(problems, line, column, "contains a line break");
+    } else if (!IsValidUtf8(text.data(), text.size())) {
+        AddProblem(problems, line, column,
+                   "not valid UTF-8 (for a Windows-1252 file, use --encoding cp1252)");
+    }
 }
+
+bool IsElementSymbol(const std::string& text)
+{
+    return (text.size() == 1 || text.size() == 2) && IsAsciiLetter(text[0]) &&
+           (text.size() == 1 || IsAsciiLetter(text[1]));
+}
+
+// --- The image -------------------------------------------------------------------------
 
 void AppendU32(std::vector<unsigned char>* image, uint32_t value)
 {
@@ -116,45 +188,105 @@ void StoreU32(std::vector<unsigned char>* image, size_t offset, uint32_t value)
         (*image)[offset + i] = (unsigned char)(value >> (8 * i));
 }
 
-void AppendRecord(std::vector<unsigned char>* image, char* const fields[RECORD_FIELD_COUNT],
+void AppendRecord(std::vector<unsigned char>* image, const std::vector<std::string>& fields,
                   uint32_t energy, uint32_t detailCode)
 {
-    size_t lineLength = strlen(fields[1]) + 1;
-    size_t formulaLength = strlen(fields[2]) + 1;
+    const std::string& line = fields[1];
+    const std::string& formula = fields[2];
     AppendU32(image, energy);
     AppendU32(image, detailCode);
     image->push_back((unsigned char)fields[0][0]);
-    image->push_back((unsigned char)fields[0][1]);
-    image->push_back((unsigned char)lineLength);
-    image->push_back((unsigned char)formulaLength);
-    image->insert(image->end(), fields[1], fields[1] + lineLength);
-    image->insert(image->end(), fields[2], fields[2] + formulaLength);
+    image->push_back((unsigned char)(fields[0].size() > 1 ? fields[0][1] : 0));
+    image->push_back((unsigned char)(line.size() + 1));
+    image->push_back((unsigned char)(formula.size() + 1));
+    image->insert(image->end(), line.c_str(), line.c_str() + line.size() + 1);
+    image->insert(image->end(), formula.c_str(), formula.c_str() + formula.size() + 1);
 }
 
-// Validates one parsed row and appends its record when it is good.
-void PackRow(char* const fields[RECORD_FIELD_COUNT], unsigned line,
+// Validates one row's fields and appends its record when they are good.
+void PackRow(std::vector<std::string>* fields, char separator, unsigned line,
              std::vector<unsigned char>* image, Problems* problems)
 {
     size_t before = problems->count;
-    if (!IsElementSymbol(fields[0]))
+    for (unsigned i = 0; i < RECORD_FIELD_COUNT; i++)
+        if ((*fields)[i].find('\0') != std::string::npos)
+            AddProblem(problems, line, i + 1, "contains a NUL byte");
+    if (problems->count != before)
+        return;
+    if (!IsElementSymbol((*fields)[0]))
         AddProblem(problems, line, 1, "element symbol must be 1 or 2 ASCII letters");
-    CheckText(fields[1], line, 2, problems);
-    CheckText(fields[2], line, 3, problems);
+    CheckText((*fields)[1], line, 2, problems);
+    CheckText((*fields)[2], line, 3, problems);
+    // A semicolon file comes from a spreadsheet that writes decimal commas.
+    std::string& energyText = (*fields)[3];
+    if (separator == ';' && energyText.find(',') == energyText.rfind(','))
+        std::replace(energyText.begin(), energyText.end(), ',', '.');
     uint32_t energy = 0;
-    if (!ParseCsvEnergy(fields[3], &energy))
+    if (!ParseCsvEnergy(energyText.c_str(), &energy))
         AddProblem(problems, line, 4,
                    "energy must be a non-negative decimal with at most two fraction "
                    "digits, at most " CSV_MAX_ENERGY_TEXT);
     uint32_t detailCode = 0;
-    if (!ParseCsvDetailCode(fields[4], &detailCode))
+    if (!ParseCsvDetailCode((*fields)[4].c_str(), &detailCode))
         AddProblem(problems, line, 5,
                    "detail code must be digits, a letter and digits, or a letter, '-' "
                    "and digits, the number below 16777216");
     if (problems->count == before)
-        AppendRecord(image, fields, energy, detailCode);
+        AppendRecord(image, *fields, energy, detailCode);
+}
+
+// Windows-1252 bytes 0x80-0x9F as Unicode; the five unassigned bytes map to
+// the C1 controls of the same number, as Windows itself converts them.
+const uint16_t CP1252_HIGH_CONTROLS[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string* out, unsigned codePoint)
+{
+    if (codePoint < 0x80) {
+        *out += (char)codePoint;
+    } else if (codePoint < 0x800) {
+        *out += (char)(0xC0 | (codePoint >> 6));
+        *out += (char)(0x80 | (codePoint & 0x3F));
+    } else {
+        *out += (char)(0xE0 | (codePoint >> 12));
+        *out += (char)(0x80 | ((codePoint >> 6) & 0x3F));
+        *out += (char)(0x80 | (codePoint & 0x3F));
+    }
 }
 
 }  // namespace
+
+bool IsValidUtf8(const char* text, size_t length)
+{
+    const unsigned char* at = (const unsigned char*)text;
+    while (length > 0) {
+        size_t sequence = Utf8SequenceLength(at, length);
+        if (sequence == 0)
+            return false;
+        at += sequence;
+        length -= sequence;
+    }
+    return true;
+}
+
+std::string ConvertCp1252ToUtf8(const char* data, size_t size)
+{
+    std::string text;
+    text.reserve(size + size / 8);
+    for (size_t i = 0; i < size; i++) {
+        unsigned char c = (unsigned char)data[i];
+        AppendUtf8(&text, c >= 0x80 && c < 0xA0 ? CP1252_HIGH_CONTROLS[c - 0x80] : c);
+    }
+    return text;
+}
+
+bool ParseWholeNumber(const char* text, uint64_t limit, uint64_t* value)
+{
+    return ParseDigits(&text, limit, value) && *text == '\0';
+}
 
 bool ParseCsvEnergy(const char* text, uint32_t* value)
 {
@@ -175,11 +307,6 @@ bool ParseCsvEnergy(const char* text, uint32_t* value)
         return false;
     *value = (uint32_t)hundredths;
     return true;
-}
-
-bool ParseWholeNumber(const char* text, uint64_t limit, uint64_t* value)
-{
-    return ParseDigits(&text, limit, value) && *text == '\0';
 }
 
 bool ParseCsvDetailCode(const char* text, uint32_t* code)
@@ -203,9 +330,10 @@ bool ParseCsvDetailCode(const char* text, uint32_t* code)
     return true;
 }
 
-void WriteCsvField(FILE* out, const char* text)
+void WriteCsvField(FILE* out, const char* text, char separator)
 {
-    if (strpbrk(text, ",\"\r\n") == NULL) {
+    const char needsQuotes[] = {separator, '"', '\r', '\n', '\0'};
+    if (strpbrk(text, needsQuotes) == NULL) {
         fputs(text, out);
         return;
     }
@@ -218,52 +346,84 @@ void WriteCsvField(FILE* out, const char* text)
     fputc('"', out);
 }
 
-void WriteRecordCsv(FILE* out, const EnergyRecord* record)
+void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator)
 {
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);
     const char* field = strings;
     for (int i = 0; i < RECORD_FIELD_COUNT; i++, field = NextString(field)) {
         if (i > 0)
-            fputc(',', out);
-        WriteCsvField(out, field);
+            fputc(separator, out);
+        if (i == 3 && separator == ';') {
+            // Spreadsheets of semicolon locales read decimal commas.
+            std::string energy = field;
+            std::replace(energy.begin(), energy.end(), '.', ',');
+            fputs(energy.c_str(), out);
+        } else {
+            WriteCsvField(out, field, separator);
+        }
     }
     fputc('\n', out);
 }
 
-bool PackCsvText(const char* data, size_t size, std::vector<unsigned char>* image,
-                 std::vector<CsvProblem>* problems, size_t* problemCount)
+bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,
+                 std::vector<unsigned char>* image, std::vector<CsvProblem>* problems,
+                 size_t* problemCount)
 {
     Problems found = {problems, 0};
     image->assign(DATABASE_HEADER_SIZE, 0);
     memcpy(image->data(), DATABASE_MAGIC, DATABASE_MAGIC_SIZE);
-    FindNulBytes(data, size, &found);
 
-    typedef io::CSVReader<RECORD_FIELD_COUNT, io::trim_chars<>, io::double_quote_escape<',', '"'>>
-        Reader;
+    std::string converted;
+    if (encoding == CSV_ENCODING_CP1252) {
+        converted = ConvertCp1252ToUtf8(data, size);
+        data = converted.data();
+        size = converted.size();
+    }
+    static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+    if (size >= 3 && memcmp(data, BYTE_ORDER_MARK, 3) == 0) {
+        data += 3;
+        size -= 3;
+    }
+
+    LineCursor lines = StartLines(data, size);
+    const char* begin = NULL;
+    const char* end = NULL;
+    std::string header = NextLine(&lines, &begin, &end) ? std::string(begin, end) : "";
+    char separator = ',';
+    if (header == CSV_SEMICOLON_HEADER) {
+        separator = ';';
+    } else if (header != CSV_HEADER) {
+        AddProblem(&found, 1, 0,
+                   "the first row must be the header " CSV_HEADER " (or " CSV_SEMICOLON_HEADER
+                   ")");
+        *problemCount = found.count;
+        return false;
+    }
+
     uint64_t count = 0;
-    try {
-        Reader reader("input", data, data + size);
-        const char* header = reader.next_line();
-        if (header == NULL || strcmp(header, CSV_HEADER) != 0) {
-            AddProblem(&found, 1, 0, "the first row must be the header " CSV_HEADER);
-            *problemCount = found.count;
-            return false;
+    std::vector<std::string> fields;
+    while (NextLine(&lines, &begin, &end)) {
+        unsigned column = 0;
+        if (begin == end)
+            continue;  // blank lines (a trailing one, most often) hold no record
+        if (end - begin > CSV_MAX_ROW_BYTES) {
+            AddProblem(&found, lines.number, 0,
+                       "row longer than " + std::to_string(CSV_MAX_ROW_BYTES) +
+                           " bytes; a row holds five short fields");
+            continue;
         }
-        for (;;) {
-            char* fields[RECORD_FIELD_COUNT] = {};
-            try {
-                if (!reader.read_row(fields[0], fields[1], fields[2], fields[3], fields[4]))
-                    break;
-            } catch (const io::error::base& error) {
-                AddProblem(&found, reader.get_file_line(), 0, RowErrorText(error));
-                continue;
-            }
-            PackRow(fields, reader.get_file_line(), image, &found);
-            count++;
-        }
-    } catch (const io::error::base& error) {
-        AddProblem(&found, 0, 0, error.what());
+        std::string problem = SplitFields(begin, end, separator, &fields, &column);
+        if (!problem.empty())
+            AddProblem(&found, lines.number, column, problem);
+        else if (fields.size() != RECORD_FIELD_COUNT)
+            AddProblem(&found, lines.number, 0,
+                       std::string(fields.size() < RECORD_FIELD_COUNT ? "missing" : "extra") +
+                           " column: a row has 5 columns, this one " +
+                           std::to_string(fields.size()));
+        else
+            PackRow(&fields, separator, lines.number, image, &found);
+        count++;
     }
     if (count > UINT32_MAX)
         AddProblem(&found, 0, 0, "more records than the header's 32-bit count can hold");

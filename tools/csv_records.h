@@ -11,7 +11,13 @@
 #include "record.h"
 
 #define CSV_HEADER "element,line,formula,energy_eV,detail_code"
+// The same header as a spreadsheet writes it where the list separator is a
+// semicolon (and the decimal separator a comma).
+#define CSV_SEMICOLON_HEADER "element;line;formula;energy_eV;detail_code"
 #define CSV_MAX_ERRORS 20
+// A record's row is short (two texts of at most 254 bytes); a longer line
+// is refused whole rather than parsed.
+#define CSV_MAX_ROW_BYTES 65536
 
 // 42949672.95 eV, the largest energy a record can hold.
 #define CSV_MAX_ENERGY_TEXT "42949672.95"
@@ -28,10 +34,23 @@ bool ParseWholeNumber(const char* text, uint64_t limit, uint64_t* value);
 // below 2^24. The empty text is 0.
 bool ParseCsvDetailCode(const char* text, uint32_t* code);
 
-// One field, quoted when it holds a comma, a quote or a line break.
-void WriteCsvField(FILE* out, const char* text);
+// One field, quoted when it holds the separator, a quote or a line break.
+void WriteCsvField(FILE* out, const char* text, char separator = ',');
 // The record as one CSV row in the header's column order, ending in "\n".
-void WriteRecordCsv(FILE* out, const EnergyRecord* record);
+// With ';' as the separator the energy is written with a decimal comma.
+void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator = ',');
+
+// True when the bytes are UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const char* text, size_t length);
+
+// Windows-1252 text (Excel's plain CSV on a Western Windows) as UTF-8.
+std::string ConvertCp1252ToUtf8(const char* data, size_t size);
+
+// How the bytes of a CSV file are to be read.
+enum CsvEncoding {
+    CSV_ENCODING_UTF8,    // UTF-8, with or without a byte-order mark
+    CSV_ENCODING_CP1252,  // Windows-1252, converted to UTF-8
+};
 
 // One problem found in the input, already worded for the user.
 struct CsvProblem {
@@ -41,8 +60,10 @@ struct CsvProblem {
 };
 
 // Turns CSV text into a complete data-file image (header and records in CSV
-// order). Returns true when every row was good; otherwise image is left
-// incomplete and problems holds up to CSV_MAX_ERRORS entries, while
-// problemCount counts them all.
-bool PackCsvText(const char* data, size_t size, std::vector<unsigned char>* image,
-                 std::vector<CsvProblem>* problems, size_t* problemCount);
+// order). The header row decides the separator: commas, or semicolons with
+// decimal commas allowed in energies. Texts are stored as UTF-8. Returns true
+// when every row was good; otherwise image is left incomplete and problems
+// holds up to CSV_MAX_ERRORS entries, while problemCount counts them all.
+bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,
+                 std::vector<unsigned char>* image, std::vector<CsvProblem>* problems,
+                 size_t* problemCount);

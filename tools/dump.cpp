@@ -7,15 +7,24 @@
 #include "database.h"
 
 static const char DUMP_USAGE[] =
-    "usage: vantelix-dump [--check] FILE.bin\n"
-    "Prints a Vantelix data file as CSV (" CSV_HEADER "),\n"
+    "usage: vantelix-dump [--check] [--bom] [--semicolon] FILE.bin\n"
+    "Prints a Vantelix data file as UTF-8 CSV (" CSV_HEADER "),\n"
     "the same CSV that vantelix-pack reads. With --check it only validates the\n"
     "file and says why it is rejected, naming the record and its byte offset.\n"
+    "--bom starts the CSV with a byte-order mark, so that Excel reads it as UTF-8;\n"
+    "--semicolon separates fields with semicolons and writes decimal commas, as\n"
+    "Excel expects where the list separator is a semicolon.\n"
     "Exit status: 0 valid, 1 rejected file, 2 bad usage.\n";
+
+struct DumpOutput {
+    FILE* out;
+    char separator;
+};
 
 static int PrintRecordCsv(const EnergyRecord* record, void* context)
 {
-    WriteRecordCsv((FILE*)context, record);
+    DumpOutput* output = (DumpOutput*)context;
+    WriteRecordCsv(output->out, record, output->separator);
     return 1;
 }
 
@@ -31,6 +40,8 @@ static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
 static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
 {
     bool checkOnly = false;
+    bool byteOrderMark = false;
+    DumpOutput output = {out, ','};
     const char* path = NULL;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--help") == 0) {
@@ -39,6 +50,10 @@ static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
         }
         if (strcmp(argv[i], "--check") == 0 && !checkOnly) {
             checkOnly = true;
+        } else if (strcmp(argv[i], "--bom") == 0) {
+            byteOrderMark = true;
+        } else if (strcmp(argv[i], "--semicolon") == 0) {
+            output.separator = ';';
         } else if (argv[i][0] != '-' && path == NULL) {
             path = argv[i];
         } else {
@@ -60,8 +75,10 @@ static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
     if (checkOnly) {
         fprintf(out, "%s: valid, %lu records\n", path, (unsigned long)DatabaseRecordCount(&db));
     } else {
-        fputs(CSV_HEADER "\n", out);
-        WalkRecords(&db, PrintRecordCsv, out);
+        if (byteOrderMark)
+            fputs("\xEF\xBB\xBF", out);
+        fputs(output.separator == ';' ? CSV_SEMICOLON_HEADER "\n" : CSV_HEADER "\n", out);
+        WalkRecords(&db, PrintRecordCsv, &output);
     }
     CloseDatabase(&db);
     return EXIT_TOOL_OK;
