@@ -47,6 +47,13 @@ fuzz_seconds=${FUZZ_SECONDS:-20}
     grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
 "$top/build-fuzz/bin/energy_text_fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 2>&1 |
     grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
+# The packer's input: the start of the demonstration table, read as UTF-8
+# (the first byte picks the encoding and the form of the dump).
+csv_seeds="$top/build-fuzz/csv-seeds"
+rm -rf "$csv_seeds" && mkdir -p "$csv_seeds"
+{ printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$csv_seeds/elements.csv"
+"$top/build-fuzz/bin/csv_fuzz" -max_total_time="$fuzz_seconds" -max_len=2048 -print_final_stats=1 \
+    "$csv_seeds" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
 
 echo "== Windows tests under Wine"
 (. "$top/scripts/wine-env.sh" && use_wine_build "$top/build-win" && ensure_wine_prefix)

@@ -63,7 +63,7 @@ static const char* DescribeLastError()
     case ERROR_PATH_NOT_FOUND:
         return "No such file or directory";
     case ERROR_ACCESS_DENIED:
-        return "Permission denied (or a directory)";
+        return "Permission denied";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return "No space left on device";
@@ -78,8 +78,15 @@ bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size
     bool ok = false;
     char* buffer = NULL;
     LARGE_INTEGER length;
-    HANDLE file = OpenForReading(path);
+    DWORD attributes = GetFileAttributesA(path);
+    HANDLE file = INVALID_HANDLE_VALUE;
     *reason = NULL;
+    // A folder cannot be opened as a file at all: say what it is.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *reason = FILE_NOT_REGULAR;
+        goto done;
+    }
+    file = OpenForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
         *reason = DescribeLastError();
         goto done;

@@ -7,11 +7,13 @@
 #include "resource.h"
 #include "strings.h"
 
-// The record shown in the box is kept in the box's user-data word, so that
-// See details opens its page whatever the box's lines look like.
+// The record shown in the box is kept in the dialog's own DWLP_USER word, so
+// that See details opens its page whatever the box's lines look like. No
+// other code writes that word (the layout tags the controls' GWLP_USERDATA
+// words and keeps its record in the dialog's).
 static const EnergyRecord* GetShownRecord(HWND dialog)
 {
-    return (const EnergyRecord*)GetWindowLongPtrA(GetDlgItem(dialog, IDC_INFO), GWLP_USERDATA);
+    return (const EnergyRecord*)GetWindowLongPtrA(dialog, DWLP_USER);
 }
 
 static const EnergyRecord* GetSelectedRecord(HWND results)
@@ -52,7 +54,7 @@ void ShowRecordDetails(HWND dialog)
     char text[RECORD_TEXT_BUFFER_SIZE];
     FormatDetails(record, text);
     SetDlgItemTextA(dialog, IDC_INFO, text);
-    SetWindowLongPtrA(GetDlgItem(dialog, IDC_INFO), GWLP_USERDATA, (LONG_PTR)record);
+    SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)record);
     EnableItem(dialog, IDC_COPY_INFO, TRUE);
     EnableItem(dialog, IDC_SEE_DETAILS, TRUE);
 }

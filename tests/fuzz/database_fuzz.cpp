@@ -2,6 +2,7 @@
 // format and compare without reading outside the buffer.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "database.h"
@@ -23,6 +24,14 @@ int VisitRecordForFuzz(const EnergyRecord* record, void* context)
     for (int i = 0; i < RECORD_FIELD_COUNT; i++)
         at = NextString(at);
     state->checksum += (unsigned long long)(at - strings);
+    // An accepted record's element and detail code are printable: they end
+    // up in CSV rows, JSON strings and terminal tables.
+    const char* fields[2] = {strings, NULL};
+    fields[1] = NextString(NextString(NextString(NextString(strings))));
+    for (const char* field : fields)
+        for (const char* c = field; *c != '\0'; c++)
+            if (*c < 0x20 || *c > 0x7E)
+                abort();
     if (state->first == NULL)
         state->first = record;
     for (SortKey key = 0; key <= SORT_DETAILS; key++)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "details.h"
+#include "layout.h"
 #include "dialog_harness.h"
 #include "resource.h"
 
@@ -129,5 +130,19 @@ TEST(DetailsBox, NothingHappensBeforeARecordIsShown)
     g_openedAddresses.clear();
     ClickButton(dialog, IDC_SEE_DETAILS);
     EXPECT_TRUE(g_openedAddresses.empty());
+    CloseDialog(dialog);
+}
+
+// The layout tags the info box's user-data word; had its capture failed, the
+// tag would stay there. See details must still open the shown record's page.
+TEST(DetailsBox, SeeDetailsIgnoresTheLayoutTagsOfTheBox)
+{
+    HWND dialog = StartWithRecord(DETAILS_CASES[0].record);
+    ASSERT_NE(dialog, nullptr);
+    SelectRow(dialog, 0);
+    SetAnchor(GetDlgItem(dialog, IDC_INFO), ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
+    g_openedAddresses.clear();
+    ClickButton(dialog, IDC_SEE_DETAILS);
+    EXPECT_EQ(g_openedAddresses, std::vector<std::string>({DETAILS_CASES[0].address}));
     CloseDialog(dialog);
 }
