@@ -30,7 +30,7 @@ static int PrintRecordCsv(const EnergyRecord* record, void* context)
 
 static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
 {
-    fprintf(err, "%s: rejected: %s", path, DescribeDatabaseStatus(check.status));
+    fprintf(err, "vantelix-dump: %s: rejected: %s", path, DescribeDatabaseStatus(check.status));
     if (check.status >= DATABASE_RECORD_TRUNCATED)
         fprintf(err, " (record %lu at byte offset %llu)", (unsigned long)check.recordIndex,
                 (unsigned long long)check.offset);
