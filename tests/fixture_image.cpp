@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <gtest/gtest.h>
+
 #include "database.h"
 
 #ifdef _WIN32
@@ -54,8 +56,11 @@ std::vector<unsigned char> ReadBytes(const std::string& path)
 {
     std::vector<unsigned char> bytes;
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == NULL)
+    if (file == NULL) {
+        // Two failed reads would compare equal: a missing file fails the test.
+        ADD_FAILURE() << "cannot read " << path << ": " << strerror(errno);
         return bytes;
+    }
     unsigned char chunk[4096];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)

@@ -19,6 +19,7 @@ std::vector<unsigned char> BuildImage(const std::vector<FixtureRecord>& records)
 
 // Writes bytes to a file; false when it cannot.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+// The file's bytes; a file that cannot be read fails the running test.
 std::vector<unsigned char> ReadBytes(const std::string& path);
 
 // Creates a folder (an existing one is fine); false when it cannot.

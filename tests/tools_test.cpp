@@ -67,7 +67,7 @@ TEST(PackDump, GeneratedTableRoundTripsExactly)
     FILE* csv = fopen("generated.csv", "wb");
     ASSERT_NE(csv, nullptr);
     GenerateTableCsv(csv, 7, 33000);
-    fclose(csv);
+    ASSERT_EQ(fclose(csv), 0);
     std::string text = ReadText("generated.csv");
     EXPECT_EQ(PackThenDump("generated.csv", "generated.bin"), text);
     // The table exercises quoting, every detail-code form and long formulas.
