@@ -48,7 +48,7 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     FILE* file = fopen(path.c_str(), "wb");
     if (file == NULL)
         return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return fclose(file) == 0 && ok;
 }
 
