@@ -25,7 +25,3 @@
 #define IDS_DETAILS_FORMAT 1
 #define IDS_HELP 2
 #define IDS_OPEN_FAILED 3
-
-// Version record
-#define VANTELIX_VERSION_NUMBERS 1, 5, 0, 0
-#define VANTELIX_VERSION_TEXT "1.5.0.0"

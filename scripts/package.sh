@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the release ZIP, build-win/Vantelix-1.05-win64.zip: Vantelix.exe, the
+# Builds the release ZIP, build-win/Vantelix-<version>-win64.zip: Vantelix.exe, the
 # demonstration Vantelix.bin, the command-line tools, README and LICENSE.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,4 +7,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" "$top/build-native" "$top/build-win"
 cd "$top/build-win"
 cpack --config CPackConfig.cmake
-echo "Release: $top/build-win/Vantelix-1.05-win64.zip"
+# The version comes from project(VERSION), through the build folder.
+. "$top/build-win/vantelix-version.sh"
+echo "Release: $top/build-win/$VANTELIX_PACKAGE_NAME.zip"

@@ -5,6 +5,8 @@
 set -eu
 . "$(dirname "$0")/wine-env.sh"
 use_wine_build "$1"
+# The window title carries the version of project(VERSION).
+. "$build_dir/vantelix-version.sh"
 output=$2
 start_wine_session
 cd "$build_dir/bin"
@@ -12,7 +14,7 @@ wine Vantelix.exe &
 program=$!
 window=""
 for _ in $(seq 1 100); do
-    window=$(xdotool search --name "^Vantelix v1.05$" 2>/dev/null | head -n 1) || true
+    window=$(xdotool search --name "^$VANTELIX_WINDOW_TITLE\$" 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     sleep 0.2
 done

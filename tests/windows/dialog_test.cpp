@@ -11,6 +11,7 @@
 #include "dialog_harness.h"
 #include "resource.h"
 #include "strings.h"
+#include "vantelix_version.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(MainDialog, StartUpListsElementsAndWaitsForAChoice)
     ASSERT_NE(help, nullptr);
     EXPECT_GT(strlen(help), 1500u);
     EXPECT_EQ(ReadText(dialog, IDC_INFO), help);
-    EXPECT_EQ(std::string(help).rfind("Vantelix v1.05\r\n", 0), 0u);
+    EXPECT_EQ(std::string(help).rfind(VANTELIX_WINDOW_TITLE "\r\n", 0), 0u);
     FreeText(help);
 
     // Choosing an element lists each of its lines once, checked.

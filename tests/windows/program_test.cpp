@@ -7,6 +7,7 @@
 
 #include "fixture_image.h"
 #include "resource.h"
+#include "vantelix_version.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM context)
     GetWindowThreadProcessId(window, &owner);
     char title[64] = "";
     GetWindowTextA(window, title, sizeof title);
-    if (owner != found->processId || strcmp(title, "Vantelix v1.05") != 0 || !IsWindowVisible(window))
+    if (owner != found->processId || strcmp(title, VANTELIX_WINDOW_TITLE) != 0 || !IsWindowVisible(window))
         return TRUE;
     if ((GetDlgItem(window, IDC_RESULTS) != NULL) != found->wantResults)
         return TRUE;

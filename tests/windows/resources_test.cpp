@@ -8,6 +8,7 @@
 #include "dialog_harness.h"
 #include "resource.h"
 #include "strings.h"
+#include "vantelix_version.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(Resources, StringsLoadWholeAndMissingOnesAreNull)
         const char* start;
     } cases[] = {
         {IDS_DETAILS_FORMAT, "Element: %s\r\nSpectral Line: %s\r\nFormula: %s\r\n"},
-        {IDS_HELP, "Vantelix v1.05\r\n"},
+        {IDS_HELP, VANTELIX_WINDOW_TITLE "\r\nBinding energies of XPS core levels, offline\r\n"
+                   "Version " VANTELIX_VERSION_TEXT ", MIT License\r\n"},
         {IDS_OPEN_FAILED, "Can't open Vantelix database file!"},
     };
     for (const auto& c : cases) {
@@ -81,7 +83,7 @@ TEST(Resources, PlusMinusShowsOnAWesternCodePage)
     EXPECT_EQ(GetACP(), 1252u);
     char title[32] = "";
     GetWindowTextA(dialog, title, sizeof title);
-    EXPECT_STREQ(title, "Vantelix v1.05");
+    EXPECT_STREQ(title, VANTELIX_WINDOW_TITLE);
     CloseDialog(dialog);
 }
 
@@ -96,7 +98,7 @@ TEST(Resources, ManifestSelectsCommonControlsSix)
     CloseDialog(dialog);
 }
 
-TEST(Resources, VersionRecordIsOnePointFive)
+TEST(Resources, VersionRecordHoldsTheBuildVersion)
 {
     HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(VS_VERSION_INFO), (LPCSTR)RT_VERSION);
     ASSERT_NE(found, nullptr);
@@ -110,7 +112,10 @@ TEST(Resources, VersionRecordIsOnePointFive)
         }
     }
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->dwFileVersionMS, 0x00010005u);
-    EXPECT_EQ(info->dwFileVersionLS, 0u);
-    EXPECT_EQ(info->dwProductVersionMS, 0x00010005u);
+    const DWORD high = (VANTELIX_VERSION_MAJOR << 16) | VANTELIX_VERSION_MINOR;
+    const DWORD low = (VANTELIX_VERSION_PATCH << 16) | VANTELIX_VERSION_TWEAK;
+    EXPECT_EQ(info->dwFileVersionMS, high);
+    EXPECT_EQ(info->dwFileVersionLS, low);
+    EXPECT_EQ(info->dwProductVersionMS, high);
+    EXPECT_EQ(info->dwProductVersionLS, low);
 }
