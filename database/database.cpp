@@ -88,39 +88,59 @@ DatabaseCheck CheckDatabaseImage(const unsigned char* base, uint64_t size)
     return check;
 }
 
+namespace {
+
+struct DatabaseStatusEntry {
+    DatabaseStatus status;
+    const char* name;
+    bool atRecord;
+    const char* description;
+};
+
+#define DATABASE_STATUS_TABLE_ENTRY(name, atRecord, description) {name, #name, atRecord, description},
+const DatabaseStatusEntry DATABASE_STATUSES[] = {DATABASE_STATUS_LIST(DATABASE_STATUS_TABLE_ENTRY)};
+#undef DATABASE_STATUS_TABLE_ENTRY
+
+const size_t DATABASE_STATUS_COUNT = sizeof DATABASE_STATUSES / sizeof DATABASE_STATUSES[0];
+
+// The entry of a status, found by position: the table is the enum in order.
+const DatabaseStatusEntry* FindStatusEntry(DatabaseStatus status)
+{
+    size_t at = (size_t)status;
+    if (at >= DATABASE_STATUS_COUNT)
+        return NULL;
+    return &DATABASE_STATUSES[at];
+}
+
+}  // namespace
+
 const char* DescribeDatabaseStatus(DatabaseStatus status)
 {
-    switch (status) {
-    case DATABASE_OK:
-        return "valid";
-    case DATABASE_CANNOT_OPEN:
-        return "the file cannot be opened";
-    case DATABASE_NOT_REGULAR_FILE:
-        return "not a regular file (a directory, a pipe or a device)";
-    case DATABASE_TOO_LARGE:
-        return "the file is larger than 4 GiB";
-    case DATABASE_TOO_SMALL:
-        return "the file is shorter than its 16-byte header";
-    case DATABASE_CANNOT_MAP:
-        return "the file cannot be mapped into memory";
-    case DATABASE_BAD_MAGIC:
-        return "the file does not start with VANTELIX";
-    case DATABASE_BAD_SIZE_FIELD:
-        return "the header's size field differs from the file's size";
-    case DATABASE_RECORD_TRUNCATED:
-        return "a record runs past the end of the file";
-    case DATABASE_EMPTY_LENGTH:
-        return "a line or formula length byte is 0";
-    case DATABASE_TEXT_UNTERMINATED:
-        return "a line or formula text does not end with its NUL";
-    case DATABASE_TEXT_HAS_NUL:
-        return "a line or formula text holds a NUL before its end";
-    case DATABASE_BAD_SYMBOL:
-        return "an element symbol is not one or two printable ASCII characters";
-    case DATABASE_BAD_DETAIL_PREFIX:
-        return "a detail-code prefix is not a printable ASCII character";
+    const DatabaseStatusEntry* entry = FindStatusEntry(status);
+    return entry != NULL ? entry->description : "unknown error";
+}
+
+const char* DatabaseStatusName(DatabaseStatus status)
+{
+    const DatabaseStatusEntry* entry = FindStatusEntry(status);
+    return entry != NULL ? entry->name : NULL;
+}
+
+bool IsDatabaseStatusAtRecord(DatabaseStatus status)
+{
+    const DatabaseStatusEntry* entry = FindStatusEntry(status);
+    return entry != NULL && entry->atRecord;
+}
+
+bool FindDatabaseStatus(const char* name, DatabaseStatus* status)
+{
+    for (const DatabaseStatusEntry& entry : DATABASE_STATUSES) {
+        if (strcmp(entry.name, name) == 0) {
+            *status = entry.status;
+            return true;
+        }
     }
-    return "unknown error";
+    return false;
 }
 
 DatabaseCheck AttachDatabaseImage(Database* db, const unsigned char* base, uint64_t size)

@@ -33,23 +33,32 @@ struct Database {
     DatabaseHandle file;
 };
 
-// Why a file image was rejected.
-enum DatabaseStatus {
-    DATABASE_OK = 0,
-    DATABASE_CANNOT_OPEN,
-    DATABASE_NOT_REGULAR_FILE,  // a directory, a pipe or a device
-    DATABASE_TOO_LARGE,         // size does not fit in 32 bits
-    DATABASE_TOO_SMALL,         // 15 bytes or less
-    DATABASE_CANNOT_MAP,
-    DATABASE_BAD_MAGIC,
-    DATABASE_BAD_SIZE_FIELD,    // size field differs from the real size
-    DATABASE_RECORD_TRUNCATED,  // a record head or text runs past the end
-    DATABASE_EMPTY_LENGTH,      // a line or formula length byte of 0
-    DATABASE_TEXT_UNTERMINATED, // a text's last byte is not NUL
-    DATABASE_TEXT_HAS_NUL,      // a NUL inside a text before its end
-    DATABASE_BAD_SYMBOL,        // symbol bytes that are not a printable symbol
-    DATABASE_BAD_DETAIL_PREFIX, // a detail-code prefix that is a control byte
-};
+// Why a file image was rejected: every reason, defined here once, as
+//   X(NAME, AT_RECORD, DESCRIPTION)
+// AT_RECORD is true when the check stops at a record, so that the check's
+// recordIndex and offset say which one. The enum, DescribeDatabaseStatus,
+// IsDatabaseStatusAtRecord and FindDatabaseStatus are all made from this
+// list; tests/corpus/expected.txt names the reasons as written here.
+#define DATABASE_STATUS_LIST(X)                                                                 \
+    X(DATABASE_OK, false, "valid")                                                              \
+    X(DATABASE_CANNOT_OPEN, false, "the file cannot be opened")                                 \
+    X(DATABASE_NOT_REGULAR_FILE, false, "not a regular file (a directory, a pipe or a device)") \
+    X(DATABASE_TOO_LARGE, false, "the file is larger than 4 GiB")                               \
+    X(DATABASE_TOO_SMALL, false, "the file is shorter than its 16-byte header")                 \
+    X(DATABASE_CANNOT_MAP, false, "the file cannot be mapped into memory")                      \
+    X(DATABASE_BAD_MAGIC, false, "the file does not start with VANTELIX")                       \
+    X(DATABASE_BAD_SIZE_FIELD, false, "the header's size field differs from the file's size")   \
+    X(DATABASE_RECORD_TRUNCATED, true, "a record runs past the end of the file")                \
+    X(DATABASE_EMPTY_LENGTH, true, "a line or formula length byte is 0")                        \
+    X(DATABASE_TEXT_UNTERMINATED, true, "a line or formula text does not end with its NUL")     \
+    X(DATABASE_TEXT_HAS_NUL, true, "a line or formula text holds a NUL before its end")         \
+    X(DATABASE_BAD_SYMBOL, true,                                                                \
+      "an element symbol is not one or two printable ASCII characters")                         \
+    X(DATABASE_BAD_DETAIL_PREFIX, true, "a detail-code prefix is not a printable ASCII character")
+
+#define DATABASE_STATUS_ENUM_ENTRY(name, atRecord, description) name,
+enum DatabaseStatus { DATABASE_STATUS_LIST(DATABASE_STATUS_ENUM_ENTRY) };
+#undef DATABASE_STATUS_ENUM_ENTRY
 
 // Where validation stopped: the record's index and its byte offset in the file.
 struct DatabaseCheck {
@@ -62,7 +71,14 @@ struct DatabaseCheck {
 // the size. Bytes after the last record are allowed.
 DatabaseCheck CheckDatabaseImage(const unsigned char* base, uint64_t size);
 
+// The reason in words, for users; "unknown error" for a value outside the list.
 const char* DescribeDatabaseStatus(DatabaseStatus status);
+// The reason's name as in the list ("DATABASE_BAD_MAGIC"); NULL outside it.
+const char* DatabaseStatusName(DatabaseStatus status);
+// True when a check that ended with status names a record (index and offset).
+bool IsDatabaseStatusAtRecord(DatabaseStatus status);
+// Looks a reason up by its name; false when no reason has that name.
+bool FindDatabaseStatus(const char* name, DatabaseStatus* status);
 
 // Makes db use an image already in memory (tests, fuzzing, tools) when it
 // validates; otherwise leaves db closed. Returns the check.

@@ -1,35 +1,38 @@
 #include "corpus_list.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <sstream>
 
-static DatabaseStatus StatusByName(const std::string& name)
-{
-    static const struct {
-        const char* name;
-        DatabaseStatus status;
-    } STATUS_NAMES[] = {
-        {"DATABASE_TOO_SMALL", DATABASE_TOO_SMALL},
-        {"DATABASE_BAD_MAGIC", DATABASE_BAD_MAGIC},
-        {"DATABASE_BAD_SIZE_FIELD", DATABASE_BAD_SIZE_FIELD},
-        {"DATABASE_RECORD_TRUNCATED", DATABASE_RECORD_TRUNCATED},
-        {"DATABASE_EMPTY_LENGTH", DATABASE_EMPTY_LENGTH},
-        {"DATABASE_TEXT_UNTERMINATED", DATABASE_TEXT_UNTERMINATED},
-        {"DATABASE_TEXT_HAS_NUL", DATABASE_TEXT_HAS_NUL},
-        {"DATABASE_BAD_SYMBOL", DATABASE_BAD_SYMBOL},
-        {"DATABASE_BAD_DETAIL_PREFIX", DATABASE_BAD_DETAIL_PREFIX},
-    };
-    for (const auto& entry : STATUS_NAMES)
-        if (name == entry.name)
-            return entry.status;
-    return DATABASE_OK;
-}
-
-std::vector<CorpusEntry> LoadCorpus()
+std::vector<CorpusEntry> LoadCorpus(const char* listPath)
 {
     std::vector<CorpusEntry> corpus;
-    std::ifstream listing("corpus/expected.txt");
-    std::string file, reason;
-    while (listing >> file >> reason)
-        corpus.push_back(CorpusEntry{"corpus/" + file, StatusByName(reason)});
+    std::ifstream listing(listPath);
+    if (!listing) {
+        ADD_FAILURE() << listPath << ": cannot be read";
+        return corpus;
+    }
+    std::string folder = listPath;
+    size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+
+    std::string line;
+    for (int number = 1; std::getline(listing, line); number++) {
+        std::istringstream fields(line);
+        std::string file, reason, extra;
+        if (!(fields >> file)) {
+            continue;  // a blank line
+        }
+        DatabaseStatus expected = DATABASE_OK;
+        if (!(fields >> reason) || (fields >> extra)) {
+            ADD_FAILURE() << listPath << ":" << number << ": not a FILE REASON pair: " << line;
+        } else if (!FindDatabaseStatus(reason.c_str(), &expected) || expected == DATABASE_OK) {
+            ADD_FAILURE() << listPath << ":" << number << ": not a reason to reject a file: "
+                          << reason;
+        } else {
+            corpus.push_back(CorpusEntry{folder + file, expected});
+        }
+    }
     return corpus;
 }

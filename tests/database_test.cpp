@@ -1,6 +1,7 @@
 // The data file: validation at open, what a failed open leaves held, the
 // record walk.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <string>
 #include <vector>
@@ -89,7 +90,10 @@ TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
     for (const CorpusEntry& entry : corpus) {
         SCOPED_TRACE(entry.file);
         std::vector<unsigned char> bytes = ReadBytes(entry.file);
-        EXPECT_EQ(CheckDatabaseImage(bytes.data(), bytes.size()).status, entry.expected);
+        DatabaseCheck check = CheckDatabaseImage(bytes.data(), bytes.size());
+        EXPECT_EQ(check.status, entry.expected);
+        // A reason that names a record stops at one, past the header.
+        EXPECT_EQ(IsDatabaseStatusAtRecord(check.status), check.offset >= DATABASE_HEADER_SIZE);
 
         int before = CountOpenDescriptors();
         Database db = {};
@@ -97,6 +101,75 @@ TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
         ExpectClosed(db);
         EXPECT_TRUE(NothingHolds(entry.file, before));
     }
+}
+
+TEST(DatabaseCorpus, ListLinesThatNameNoReasonFailTheTest)
+{
+    static const struct {
+        const char* line;
+        const char* failure;  // empty when the line is a valid entry
+    } cases[] = {
+        {"kept.bin DATABASE_BAD_MAGIC", ""},
+        {"", ""},
+        {"typo.bin DATABASE_BAD_MAGICK", "not a reason to reject a file: DATABASE_BAD_MAGICK"},
+        {"valid.bin DATABASE_OK", "not a reason to reject a file: DATABASE_OK"},
+        {"lower.bin database_bad_magic", "not a reason to reject a file: database_bad_magic"},
+        {"alone.bin", "not a FILE REASON pair"},
+        {"three.bin DATABASE_BAD_MAGIC extra", "not a FILE REASON pair"},
+    };
+    std::string text;
+    for (const auto& c : cases)
+        text += std::string(c.line) + "\n";
+    ASSERT_TRUE(WriteBytes("corpus_list_test.txt", std::vector<unsigned char>(text.begin(), text.end())));
+
+    ::testing::TestPartResultArray failures;
+    std::vector<CorpusEntry> corpus;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        corpus = LoadCorpus("corpus_list_test.txt");
+    }
+    int failure = 0;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        if (cases[i].failure[0] == '\0')
+            continue;
+        SCOPED_TRACE(cases[i].line);
+        ASSERT_LT(failure, failures.size());
+        std::string message = failures.GetTestPartResult(failure++).message();
+        EXPECT_NE(message.find("corpus_list_test.txt:" + std::to_string(i + 1) + ": "),
+                  std::string::npos) << message;
+        EXPECT_NE(message.find(cases[i].failure), std::string::npos) << message;
+    }
+    EXPECT_EQ(failure, failures.size());
+    ASSERT_EQ(corpus.size(), 1u);
+    EXPECT_EQ(corpus[0].file, "kept.bin");
+    EXPECT_EQ(corpus[0].expected, DATABASE_BAD_MAGIC);
+}
+
+TEST(DatabaseStatus, EachReasonHasItsOwnNameAndDescription)
+{
+    std::vector<std::string> descriptions;
+    int status = 0;
+    for (; DatabaseStatusName((DatabaseStatus)status) != NULL; status++) {
+        const char* name = DatabaseStatusName((DatabaseStatus)status);
+        SCOPED_TRACE(name);
+        DatabaseStatus found = DATABASE_OK;
+        EXPECT_TRUE(FindDatabaseStatus(name, &found));
+        EXPECT_EQ(found, (DatabaseStatus)status);
+        descriptions.push_back(DescribeDatabaseStatus((DatabaseStatus)status));
+    }
+    // The tests find a reason in a tool's message by its description, so
+    // none may be part of another.
+    for (size_t i = 0; i < descriptions.size(); i++)
+        for (size_t j = 0; j < descriptions.size(); j++)
+            EXPECT_TRUE(i == j || descriptions[i].find(descriptions[j]) == std::string::npos)
+                << descriptions[i] << " / " << descriptions[j];
+
+    DatabaseStatus untouched = DATABASE_TOO_SMALL;
+    EXPECT_FALSE(FindDatabaseStatus("DATABASE_", &untouched));
+    EXPECT_EQ(untouched, DATABASE_TOO_SMALL);
+    EXPECT_STREQ(DescribeDatabaseStatus((DatabaseStatus)status), "unknown error");
+    EXPECT_FALSE(IsDatabaseStatusAtRecord((DatabaseStatus)status));
 }
 
 TEST(DatabaseOpen, SizesAtTheHeaderBoundary)

@@ -213,6 +213,8 @@ TEST(DumpCheck, RejectsEachBrokenFileWithItsReason)
         EXPECT_EQ(check.status, EXIT_TOOL_BAD_DATA);
         EXPECT_NE(check.err.find(DescribeDatabaseStatus(entry.expected)), std::string::npos)
             << check.err;
+        EXPECT_EQ(check.err.find(" (record ") != std::string::npos,
+                  IsDatabaseStatusAtRecord(entry.expected)) << check.err;
     }
     ToolRun truncated = RunTool(RunDump, {"vantelix-dump", "--check", "corpus/count_one_too_large.bin"});
     EXPECT_NE(truncated.err.find("(record 1 at byte offset 33)"), std::string::npos)

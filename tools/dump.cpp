@@ -31,7 +31,7 @@ static int PrintRecordCsv(const EnergyRecord* record, void* context)
 static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
 {
     fprintf(err, "vantelix-dump: %s: rejected: %s", path, DescribeDatabaseStatus(check.status));
-    if (check.status >= DATABASE_RECORD_TRUNCATED)
+    if (IsDatabaseStatusAtRecord(check.status))
         fprintf(err, " (record %lu at byte offset %llu)", (unsigned long)check.recordIndex,
                 (unsigned long long)check.offset);
     fputc('\n', err);
