@@ -11,9 +11,9 @@ enum {
     EXIT_TOOL_USAGE = 2,
 };
 
-// vantelix-pack INPUT.csv OUTPUT.bin
+// vantelix-pack and vantelix-dump; each one's arguments are described once,
+// in the usage text its --help prints.
 int RunPack(int argc, char** argv, FILE* out, FILE* err);
-// vantelix-dump [--check] FILE.bin
 int RunDump(int argc, char** argv, FILE* out, FILE* err);
 
 struct Database;

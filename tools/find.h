@@ -3,9 +3,7 @@
 
 #include <stdio.h>
 
-// vantelix-find ENERGY|- [--tol T] [--element X] [--line L]... [--data FILE]
-//   [--shift S] [--sort COL] [--format table|csv|json] [--limit N]
-// vantelix-find --peaks E1,E2[,...] --tol T [...]
-// vantelix-find --group ENERGY [...]
-// in reads the energies when ENERGY is "-".
+// vantelix-find: its arguments are described once, in the usage text that
+// `vantelix-find --help` prints. in is read for the energies when the energy
+// argument is "-".
 int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err);

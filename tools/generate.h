@@ -10,5 +10,5 @@
 // lines, detail codes with and without prefix and dash.
 void GenerateTableCsv(FILE* out, uint64_t seed, uint32_t count);
 
-// vantelix-gen [--seed N] COUNT
+// vantelix-gen; its arguments are described in the usage text --help prints.
 int RunGenerate(int argc, char** argv, FILE* out, FILE* err);

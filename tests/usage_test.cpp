@@ -1,0 +1,105 @@
+// Each tool's usage text exists once, in the program: the README shows it as
+// the output of `PROGRAM --help`, and this test keeps the two the same.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "find.h"
+#include "fixture_image.h"
+#include "generate.h"
+#include "tool_run.h"
+
+namespace {
+
+// Every tool, run by one of the two kinds of entry function.
+struct ToolEntry {
+    const char* program;
+    ToolFunction run;
+    ToolWithInput runWithInput;
+};
+
+const ToolEntry TOOLS[] = {
+    {"vantelix-pack", RunPack, NULL},
+    {"vantelix-dump", RunDump, NULL},
+    {"vantelix-gen", RunGenerate, NULL},
+    {"vantelix-find", NULL, RunFind},
+};
+
+ToolRun RunHelp(const ToolEntry& tool)
+{
+    std::vector<std::string> args = {tool.program, "--help"};
+    if (tool.run != NULL)
+        return RunTool(tool.run, args);
+    return RunToolWithInput(tool.runWithInput, args, "");
+}
+
+// The README's block for a tool, exactly as it must appear there.
+std::string HelpBlock(const std::string& program, const std::string& help)
+{
+    return "```text\n$ " + program + " --help\n" + help + "```\n";
+}
+
+std::string ReadReadme()
+{
+    std::vector<unsigned char> bytes = ReadBytes("README.md");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The tool programs the build makes, as CMake names them: "a,b,c".
+std::set<std::string> BuiltTools()
+{
+    std::set<std::string> names;
+    std::stringstream list(VANTELIX_TOOL_PROGRAMS);
+    std::string name;
+    while (std::getline(list, name, ','))
+        names.insert(name);
+    return names;
+}
+
+}  // namespace
+
+TEST(Usage, EveryToolIsCheckedHere)
+{
+    std::set<std::string> checked;
+    for (const ToolEntry& tool : TOOLS)
+        checked.insert(tool.program);
+    EXPECT_EQ(checked, BuiltTools()) << "add each new tool to TOOLS in " << __FILE__;
+}
+
+TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
+{
+    std::string readme = ReadReadme();
+    ASSERT_FALSE(readme.empty()) << "README.md is not beside the tests";
+    for (const ToolEntry& tool : TOOLS) {
+        SCOPED_TRACE(tool.program);
+        ToolRun help = RunHelp(tool);
+        EXPECT_EQ(help.status, EXIT_TOOL_OK);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool.program, 0), 0u) << help.out;
+        std::string block = HelpBlock(tool.program, help.out);
+        EXPECT_TRUE(readme.find(block) != std::string::npos)
+            << "README.md must show the usage text as printed, in this block:\n" << block;
+    }
+}
+
+TEST(Usage, TheReadmeShowsNoHelpOfAToolThatIsNotBuilt)
+{
+    std::string readme = ReadReadme();
+    std::set<std::string> built = BuiltTools();
+    const std::string opening = "```text\n$ ";
+    for (size_t at = readme.find(opening); at != std::string::npos;
+         at = readme.find(opening, at + 1)) {
+        std::string command = readme.substr(at + opening.size(),
+                                            readme.find('\n', at + opening.size()) - at - opening.size());
+        const std::string suffix = " --help";
+        if (command.size() <= suffix.size() ||
+            command.compare(command.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::string program = command.substr(0, command.size() - suffix.size());
+        EXPECT_EQ(built.count(program), 1u) << "README.md shows the help of " << program;
+    }
+}
