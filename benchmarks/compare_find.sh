@@ -3,6 +3,8 @@
 # TABLE.csv, answered by vantelix-find, sqlite3 without and with an index on
 # energy, and awk. Prints "name seconds rows" lines; the row counts must agree.
 # Usage: compare_find.sh VANTELIX_FIND TABLE
+# Both ends of each window are included, as in search/match.h, which also says
+# what this script assumes about the CSV's columns.
 set -euo pipefail
 find_tool=$1
 table=$2

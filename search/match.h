@@ -1,6 +1,21 @@
 // The search rule shared by the dialog and the command-line finder: the
 // energy window around a typed energy, and whether a record falls in it and
 // passes the element filter.
+//
+// The rule: a record matches when
+//     energy - dispersion <= record energy <= energy + dispersion
+// in hundredths of an eV, so both ends of the window are included: 284.30 and
+// 285.30 both match 284.80 +- 0.50. Written out again, to change with it:
+//   - benchmarks/compare_find.sh, whose sqlite3 queries (BETWEEN) and awk
+//     programs (>= and <=) must find exactly the rows vantelix-find finds;
+//   - the README ("both ends of the window are included") and the
+//     vantelix-find usage text ("window ends are included").
+// compare_find.sh also relies on the column layout of the tools' CSV,
+// element,line,formula,energy_eV,detail_code (CSV_HEADER in
+// tools/csv_records.h): awk takes the energy as the second-to-last field,
+// $(NF-1), which stays right whatever commas a quoted formula holds because a
+// detail code never holds one. A new column, or a change of their order, must
+// change those awk programs too.
 #pragma once
 
 #include <stdint.h>
