@@ -82,7 +82,8 @@ TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool.program, 0), 0u) << help.out;
         std::string block = HelpBlock(tool.program, help.out);
         EXPECT_TRUE(readme.find(block) != std::string::npos)
-            << "README.md must show the usage text as printed, in this block:\n" << block;
+            << "README.md must show the usage text as printed (scripts/update-readme-usage.sh\n"
+            << "rewrites the blocks), in this block:\n" << block;
     }
 }
 
