@@ -1,9 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and tests need, when any is missing.
-# Usage: install-packages.sh [extra packages...]
+# Usage: install-packages.sh [--native] [extra packages...]
+# --native: only what the native build and its tests need.
 set -eu
-packages="cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine wine64
-fonts-wine xvfb xauth clang libclang-rt-dev $*"
+packages="cmake ninja-build g++ googletest"
+if [ "${1:-}" = "--native" ]; then
+    shift
+else
+    packages="$packages g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-dev"
+fi
+packages="$packages $*"
 missing=""
 for package in $packages; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then

@@ -1,9 +1,19 @@
 #!/bin/bash
 # Every test: native (plain and under AddressSanitizer + UBSan), short fuzz
-# runs, and the Windows build under Wine in a virtual X server.
+# runs, the Windows build under Wine in a virtual X server, and the quick
+# loops of docs/DEVELOPING.md as written there.
+# Usage: run-tests.sh [--quick]
+#   --quick   the native build and its tests only (about a minute from
+#             nothing, seconds after a small change); apt-get runs only when a
+#             native package is missing
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-packages.sh"
+quick=false
+case "${1:-}" in
+    --quick) quick=true ;;
+    "") ;;
+    *) echo "usage: run-tests.sh [--quick]" >&2; exit 2 ;;
+esac
 export CI=${CI:-true}
 start=$(date +%s)
 passed=0
@@ -20,11 +30,22 @@ count_results() {
     failed=$((failed + ${bad:-0}))
 }
 
+if $quick; then
+    "$top/scripts/install-packages.sh" --native
+    echo "== Native build and tests"
+    "$top/scripts/native-test.sh" | tee "$summary"
+    count_results
+    echo "== The quick loop ran in $(( $(date +%s) - start )) s"
+    echo "tests: $passed passed, $failed failed"
+    exit 0
+fi
+"$top/scripts/install-packages.sh"
+
 echo "== Native and Windows builds"
 "$top/scripts/build.sh" "$top/build-native" "$top/build-win"
 
 echo "== Native tests"
-ctest --test-dir "$top/build-native" --output-on-failure -j2 | tee "$summary"
+"$top/scripts/native-test.sh" | tee "$summary"
 count_results
 
 echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -56,10 +77,22 @@ rm -rf "$csv_seeds" && mkdir -p "$csv_seeds"
     "$csv_seeds" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
 
 echo "== Windows tests under Wine"
-(. "$top/scripts/wine-env.sh" && use_wine_build "$top/build-win" && ensure_wine_prefix)
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$top/scripts/wine-ctest.sh" "$top/build-win" |
-    tee "$summary"
+"$top/scripts/wine-test.sh" "$top/build-win" | tee "$summary"
 count_results
+
+# The guide's loops must keep working as written: every line of
+# docs/DEVELOPING.md that ends with this mark runs here, from the top folder.
+echo "== The quick loops of docs/DEVELOPING.md, as written there"
+mark="# CI runs this line"
+guide_lines=$(grep -E -- "$mark\$" "$top/docs/DEVELOPING.md" || true)
+if [ "$(printf '%s\n' "$guide_lines" | grep -c .)" -lt 2 ]; then
+    echo "docs/DEVELOPING.md no longer marks its native and Wine test commands" >&2
+    exit 1
+fi
+while IFS= read -r line; do
+    echo "\$ $line"
+    (cd "$top" && bash -c "$line" < /dev/null)
+done <<< "$guide_lines"
 
 echo "== Everything ran in $(( $(date +%s) - start )) s"
 echo "tests: $passed passed, $failed failed"
