@@ -57,24 +57,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 count_results
 
 echo "== Fuzzing (short runs)"
-CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVANTELIX_FUZZ=ON -DVANTELIX_TESTS=OFF -DVANTELIX_WERROR=ON >/dev/null
-cmake --build "$top/build-fuzz"
-seeds="$top/build-fuzz/seeds"
-rm -rf "$seeds" && mkdir -p "$seeds"
-cp "$top"/tests/corpus/*.bin "$top/build-native/bin/Vantelix.bin" "$seeds/"
-fuzz_seconds=${FUZZ_SECONDS:-20}
-"$top/build-fuzz/bin/database_fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$seeds" 2>&1 |
-    grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
-"$top/build-fuzz/bin/energy_text_fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 2>&1 |
-    grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
-# The packer's input: the start of the demonstration table, read as UTF-8
-# (the first byte picks the encoding and the form of the dump).
-csv_seeds="$top/build-fuzz/csv-seeds"
-rm -rf "$csv_seeds" && mkdir -p "$csv_seeds"
-{ printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$csv_seeds/elements.csv"
-"$top/build-fuzz/bin/csv_fuzz" -max_total_time="$fuzz_seconds" -max_len=2048 -print_final_stats=1 \
-    "$csv_seeds" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
+"$top/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 
 echo "== Windows tests under Wine"
 "$top/scripts/wine-test.sh" "$top/build-win" | tee "$summary"
