@@ -6,10 +6,12 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$top/build-native}
 windows=${2:-$top/build-win}
-werror=${CI:+ON}
-cmake -S "$top" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTELIX_WERROR=${werror:-OFF} >/dev/null
+# CI turns warnings into errors; otherwise a tree keeps the setting it has, so
+# that this script and the quick loops never flip it and rebuild everything.
+werror=${CI:+-DVANTELIX_WERROR=ON}
+cmake -S "$top" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release $werror >/dev/null
 cmake --build "$native"
 cmake -S "$top" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-    -DVANTELIX_HOST_PACK="$native/bin/vantelix-pack" -DVANTELIX_WERROR=${werror:-OFF} >/dev/null
+    -DVANTELIX_HOST_PACK="$native/bin/vantelix-pack" $werror >/dev/null
 cmake --build "$windows"
