@@ -35,6 +35,8 @@ enum {
 // energy fields; typed numbers saturate here.
 #define ENERGY_TEXT_MAX_VALUE 999999999u
 #define ENERGY_FIELD_MAX_CHARS 10
+// Those characters in UTF-8: up to three bytes for each UTF-16 unit.
+#define ENERGY_FIELD_MAX_BYTES (3 * ENERGY_FIELD_MAX_CHARS)
 
 // The accessors are inline: every query calls them for every record.
 inline uint32_t ReadU32(const unsigned char* bytes)

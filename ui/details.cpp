@@ -59,11 +59,43 @@ void ShowRecordDetails(HWND dialog)
     EnableItem(dialog, IDC_SEE_DETAILS, TRUE);
 }
 
+// The text as UTF-16 in a new movable global block, the form the clipboard
+// takes; null when memory runs out.
+static HGLOBAL MakeClipboardText(const char* utf8)
+{
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, NULL, 0);
+    HGLOBAL memory = units > 0 ? GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)units * sizeof(WCHAR)) : NULL;
+    WCHAR* locked = memory != NULL ? (WCHAR*)GlobalLock(memory) : NULL;
+    if (locked == NULL) {
+        if (memory != NULL)
+            GlobalFree(memory);
+        return NULL;
+    }
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, locked, units);
+    GlobalUnlock(memory);
+    return memory;
+}
+
 void CopyInfo(HWND dialog)
 {
-    HWND info = GetDlgItem(dialog, IDC_INFO);
-    SendMessageA(info, EM_SETSEL, 0, -1);
-    SendMessageA(info, WM_COPY, 0, 0);
+    // The box's text is selected, as the user sees it copied.
+    SendDlgItemMessageA(dialog, IDC_INFO, EM_SETSEL, 0, -1);
+    const EnergyRecord* record = GetShownRecord(dialog);
+    if (record == NULL)
+        return;
+    // The clipboard gets Unicode text made from the record's UTF-8 texts.
+    // The edit control's own WM_COPY may hand over ANSI text that the system
+    // turns into Unicode with the keyboard locale's code page, not UTF-8.
+    char text[RECORD_TEXT_BUFFER_SIZE];
+    FormatDetails(record, text);
+    HGLOBAL memory = MakeClipboardText(text);
+    if (memory != NULL && OpenClipboard(dialog)) {
+        if (EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != NULL)
+            memory = NULL;  // the clipboard owns it now
+        CloseClipboard();
+    }
+    if (memory != NULL)
+        GlobalFree(memory);
 }
 
 static BOOL IsAddressSafe(char c)

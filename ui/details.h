@@ -11,7 +11,8 @@
 // info and See details. With no row selected it changes nothing.
 void ShowRecordDetails(HWND dialog);
 
-// Puts the text of the details box on the clipboard.
+// Selects the text of the details box and puts it on the clipboard as
+// Unicode text, the record's UTF-8 texts converted.
 void CopyInfo(HWND dialog);
 
 // Opens the details page of the record shown in the box.

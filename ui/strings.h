@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-// The string with the given id in a new zero-filled LocalAlloc buffer, or
-// null. Release with FreeText.
+// The string with the given id, in the ANSI code page (UTF-8 under the
+// program's manifest), in a new zero-filled LocalAlloc buffer sized from the
+// conversion itself; null when missing. Release with FreeText.
 char* LoadStringAlloc(UINT id);
 
 // A window's text in a new LocalAlloc buffer, or null.

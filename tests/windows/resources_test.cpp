@@ -67,20 +67,22 @@ TEST(Resources, StringsLoadWholeAndMissingOnesAreNull)
     std::string whole = help;
     FreeText(help);
     EXPECT_GT(whole.size(), 1500u);
-    EXPECT_NE(whole.find("Dispersion (\xB1)"), std::string::npos);
+    // "±" takes two bytes in UTF-8: a buffer of one byte per character would
+    // lose the end of the text.
+    EXPECT_NE(whole.find("Dispersion (\xC2\xB1)"), std::string::npos);
     EXPECT_EQ(whole.substr(whole.size() - 16), "online database.");
     EXPECT_EQ(LoadStringAlloc(9999), nullptr);
     FreeText(NULL);
 }
 
-TEST(Resources, PlusMinusShowsOnAWesternCodePage)
+TEST(Resources, PlusMinusShowsInTheUtf8CodePage)
 {
     HWND dialog = StartDialog({{1, 1, "C", "1s", "C"}});
     ASSERT_NE(dialog, nullptr);
     std::string label;
     EnumChildWindows(dialog, FindDispersionLabel, (LPARAM)&label);
-    EXPECT_EQ(label, "Dispersion (\xB1)");
-    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(label, "Dispersion (\xC2\xB1)");
+    EXPECT_EQ(GetACP(), (UINT)CP_UTF8);
     char title[32] = "";
     GetWindowTextA(dialog, title, sizeof title);
     EXPECT_STREQ(title, VANTELIX_WINDOW_TITLE);
