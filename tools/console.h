@@ -1,0 +1,8 @@
+// The console as the tools' output: characters, not code-page guesses.
+#pragma once
+
+// On Windows, when standard output or standard error is a console, switches
+// the console's output code page to UTF-8 for the run (restored at exit), so
+// the tools' UTF-8 text shows as written. Redirected output is left alone:
+// it stays UTF-8 bytes. Elsewhere it does nothing.
+void PrepareConsoleOutput(void);
