@@ -1,9 +1,13 @@
 #include "console.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
+
+#define CONSOLE_BUFFER_SIZE 16384
 
 // The console's output code page before the run, put back at exit.
 static UINT g_savedOutputCodePage;
@@ -16,18 +20,28 @@ static void RestoreConsoleOutput(void)
     SetConsoleOutputCP(g_savedOutputCodePage);
 }
 
-static bool IsConsole(DWORD handleId)
+// When the stream is a console, sets it to binary mode with a whole buffer
+// and says so. In text mode a C library may convert the bytes on their way to
+// a console from its locale's code page (not UTF-8); in binary mode they
+// reach the console as written, and the console itself starts a new line at
+// each line feed. Unbuffered, a character's bytes could reach the console one
+// write each, which a console that does not join them shows as garbage.
+static bool PassBytesToConsole(FILE* stream, DWORD handleId)
 {
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(handleId), &mode) != 0;
+    if (!GetConsoleMode(GetStdHandle(handleId), &mode))
+        return false;
+    setvbuf(stream, NULL, _IOFBF, CONSOLE_BUFFER_SIZE);
+    _setmode(_fileno(stream), _O_BINARY);
+    return true;
 }
 
 void PrepareConsoleOutput(void)
 {
-    if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE))
-        return;
+    bool console = PassBytesToConsole(stdout, STD_OUTPUT_HANDLE);
+    console = PassBytesToConsole(stderr, STD_ERROR_HANDLE) || console;
     UINT current = GetConsoleOutputCP();
-    if (current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
+    if (!console || current == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
         return;
     g_savedOutputCodePage = current;
     atexit(RestoreConsoleOutput);
