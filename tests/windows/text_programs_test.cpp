@@ -77,12 +77,45 @@ std::wstring ReadClipboardUnicode()
     return text;
 }
 
+// The bytes of a resource of the program file, or "" when it has none.
+std::string ProgramResource(HMODULE program, LPCWSTR name, LPCWSTR type)
+{
+    HRSRC found = FindResourceW(program, name, type);
+    const char* data = found != NULL ? (const char*)LockResource(LoadResource(program, found)) : NULL;
+    return data != NULL ? std::string(data, SizeofResource(program, found)) : std::string();
+}
+
 void Command(HWND dialog, int id)
 {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
 }
 
 }  // namespace
+
+TEST(TextPrograms, EveryToolCarriesTheUtf8ManifestAndAVersionRecord)
+{
+    for (const wchar_t* tool : {L"vantelix-pack.exe", L"vantelix-dump.exe", L"vantelix-gen.exe",
+                                L"vantelix-find.exe"}) {
+        SCOPED_TRACE(std::wstring(tool));
+        HMODULE program = LoadLibraryExW(tool, NULL, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program, nullptr);
+        std::string manifest = ProgramResource(program, MAKEINTRESOURCEW(1), (LPCWSTR)RT_MANIFEST);
+        EXPECT_NE(manifest.find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
+                                "WindowsSettings\">UTF-8</activeCodePage>"),
+                  std::string::npos);
+        std::string version = ProgramResource(program, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                                              (LPCWSTR)RT_VERSION);
+        size_t fixed = version.find("\xBD\x04\xEF\xFE");
+        ASSERT_NE(fixed, std::string::npos);
+        const VS_FIXEDFILEINFO* info = (const VS_FIXEDFILEINFO*)(version.data() + fixed);
+        EXPECT_EQ(info->dwFileVersionMS, 0x00010005u);
+        EXPECT_EQ(info->dwProductVersionMS, 0x00010005u);
+        // The version record's texts are UTF-16: the tool's own file name.
+        std::wstring texts((const wchar_t*)version.data(), version.size() / 2);
+        EXPECT_NE(texts.find(tool), std::wstring::npos);
+        FreeLibrary(program);
+    }
+}
 
 TEST(TextPrograms, PackAndDumpTakeNonAsciiFileNamesAndRoundTrip)
 {

@@ -12,6 +12,7 @@
 #include "controls.h"
 #include "dialog_harness.h"
 #include "resource.h"
+#include "strings.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ TEST(Utf8Text, TextsOfTheLargestSizeStayWhole)
     EXPECT_EQ(WideCell(dialog, IDC_RESULTS, 0, 2), FromUtf8(formula));
     SelectRow(dialog, 0);
     EXPECT_EQ(ReadText(dialog, IDC_INFO), DetailsOf(record, "284.80", "1"));
+    char* whole = GetWindowTextAlloc(GetDlgItem(dialog, IDC_INFO));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(std::string(whole), DetailsOf(record, "284.80", "1"));
+    FreeText(whole);
     ChooseElement(dialog, "C");
     EXPECT_EQ(LineChecks(dialog), (std::vector<std::pair<std::string, bool>>{{line, true}}));
     CloseDialog(dialog);
