@@ -136,7 +136,8 @@ TEST(TextPrograms, PackAndDumpTakeNonAsciiFileNamesAndRoundTrip)
     // A missing file is named in the message as it was typed.
     std::wstring message = SAMPLE_FOLDER L"\\message.txt";
     EXPECT_EQ(RunTool(L"vantelix-dump.exe", L"\"manquant \u00FC.bin\"", message), 1u);
-    EXPECT_EQ(ReadFileText(message).rfind(u8"manquant ü.bin: ", 0), 0u) << ReadFileText(message);
+    EXPECT_EQ(ReadFileText(message).rfind(u8"vantelix-dump: manquant ü.bin: ", 0), 0u)
+        << ReadFileText(message);
 }
 
 TEST(TextPrograms, FindWritesUtf8JsonToARedirectedFile)
