@@ -1,5 +1,6 @@
-// Fuzz target: any typed text. The value never exceeds the field's largest
-// value and its canonical text reads back as the same value.
+// Fuzz target: any typed text, as many bytes as the field's ten characters
+// can take in UTF-8. The value never exceeds the field's largest value and
+// its canonical text reads back as the same value.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -9,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char typed[ENERGY_FIELD_MAX_CHARS + 1] = "";
-    memcpy(typed, data, size < ENERGY_FIELD_MAX_CHARS ? size : ENERGY_FIELD_MAX_CHARS);
-    uint32_t value = ParseEnergyText(typed, ENERGY_FIELD_MAX_CHARS);
+    char typed[ENERGY_FIELD_MAX_BYTES + 1] = "";
+    memcpy(typed, data, size < ENERGY_FIELD_MAX_BYTES ? size : ENERGY_FIELD_MAX_BYTES);
+    uint32_t value = ParseEnergyText(typed, ENERGY_FIELD_MAX_BYTES);
     char written[16];
     FormatEnergy(value, written);
     if (value > ENERGY_TEXT_MAX_VALUE || strlen(written) > ENERGY_FIELD_MAX_CHARS ||
