@@ -83,7 +83,8 @@ HWND WaitForWindow(DWORD processId, bool wantResults)
     return found.window;
 }
 
-DWORD RunTool(const std::wstring& name, const std::wstring& arguments, const std::wstring& outputPath)
+DWORD RunTool(const std::wstring& name, const std::wstring& arguments,
+              const std::wstring& outputPath)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
     HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,

@@ -24,7 +24,8 @@ HWND WaitForWindow(DWORD processId, bool wantResults);
 
 // Runs a tool to its end with standard output and error into outputPath
 // (created or emptied) and returns the exit code.
-DWORD RunTool(const std::wstring& name, const std::wstring& arguments, const std::wstring& outputPath);
+DWORD RunTool(const std::wstring& name, const std::wstring& arguments,
+              const std::wstring& outputPath);
 
 // A whole file's bytes, or "" when it cannot be read.
 std::string ReadFileText(const std::wstring& path);

@@ -21,8 +21,8 @@ namespace {
 std::wstring FromUtf8(const std::string& text)
 {
     std::wstring wide(text.size() + 1, L'\0');
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &wide[0],
-                                     (int)wide.size());
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &wide[0], (int)wide.size());
     wide.resize(length > 0 ? length : 0);
     return wide;
 }
@@ -81,7 +81,8 @@ std::wstring ReadClipboardUnicode()
 std::string ProgramResource(HMODULE program, LPCWSTR name, LPCWSTR type)
 {
     HRSRC found = FindResourceW(program, name, type);
-    const char* data = found != NULL ? (const char*)LockResource(LoadResource(program, found)) : NULL;
+    const char* data =
+        found != NULL ? (const char*)LockResource(LoadResource(program, found)) : NULL;
     return data != NULL ? std::string(data, SizeofResource(program, found)) : std::string();
 }
 
@@ -94,8 +95,8 @@ void Command(HWND dialog, int id)
 
 TEST(TextPrograms, EveryToolCarriesTheUtf8ManifestAndAVersionRecord)
 {
-    for (const wchar_t* tool : {L"vantelix-pack.exe", L"vantelix-dump.exe", L"vantelix-gen.exe",
-                                L"vantelix-find.exe"}) {
+    for (const wchar_t* tool :
+         {L"vantelix-pack.exe", L"vantelix-dump.exe", L"vantelix-gen.exe", L"vantelix-find.exe"}) {
         SCOPED_TRACE(std::wstring(tool));
         HMODULE program = LoadLibraryExW(tool, NULL, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(program, nullptr);
@@ -103,8 +104,8 @@ TEST(TextPrograms, EveryToolCarriesTheUtf8ManifestAndAVersionRecord)
         EXPECT_NE(manifest.find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/"
                                 "WindowsSettings\">UTF-8</activeCodePage>"),
                   std::string::npos);
-        std::string version = ProgramResource(program, MAKEINTRESOURCEW(VS_VERSION_INFO),
-                                              (LPCWSTR)RT_VERSION);
+        std::string version =
+            ProgramResource(program, MAKEINTRESOURCEW(VS_VERSION_INFO), (LPCWSTR)RT_VERSION);
         size_t fixed = version.find("\xBD\x04\xEF\xFE");
         ASSERT_NE(fixed, std::string::npos);
         const VS_FIXEDFILEINFO* info = (const VS_FIXEDFILEINFO*)(version.data() + fixed);
@@ -167,9 +168,9 @@ TEST(TextPrograms, TheWindowShowsAndCopiesThePackedSample)
     EXPECT_EQ(SendMessageW(results, LVM_GETITEMCOUNT, 0, 0), 3);
     // The last row by energy, selected from the keyboard as a user would.
     SendMessageW(results, WM_KEYDOWN, VK_END, 0);
-    std::wstring expected = FromUtf8(
-        u8"Element: Fe\r\nSpectral Line: 2p₁/₂\r\nFormula: α-Fe\r\nEnergy (eV): 719.90\r\n"
-        u8"Details: http://srdata.nist.gov/xps/XPSDetailPage.aspx?AllDataNo=0");
+    std::wstring expected =
+        FromUtf8(u8"Element: Fe\r\nSpectral Line: 2p₁/₂\r\nFormula: α-Fe\r\nEnergy (eV): 719.90\r\n"
+                 u8"Details: http://srdata.nist.gov/xps/XPSDetailPage.aspx?AllDataNo=0");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_INFO)), expected);
     Command(dialog, IDC_COPY_INFO);
     EXPECT_EQ(ReadClipboardUnicode(), expected);
@@ -186,8 +187,9 @@ TEST(TextPrograms, AConsoleShowsTheCharactersAndKeepsItsCodePage)
     ASSERT_TRUE(AllocConsole());
     ASSERT_TRUE(SetConsoleOutputCP(437));
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
-    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, NULL);
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(screen, INVALID_HANDLE_VALUE);
     DWORD status = WaitForExit(StartProgram(
         L"vantelix-find.exe", L"--data " + Quoted(SAMPLE_BIN) + L" 706.8 --tol 0.1", L"", screen));

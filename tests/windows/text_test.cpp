@@ -105,9 +105,9 @@ TEST(Utf8Text, ResultsListHoldsTheExactCharacters)
         EXPECT_EQ(WideCell(dialog, IDC_RESULTS, row, 2), FromUtf8(record.formula));
     }
     // The ANSI form gives back the file's own bytes.
-    EXPECT_EQ(ResultColumn(dialog, 2), std::vector<std::string>({UTF8_RECORDS[0].formula,
-                                                                 UTF8_RECORDS[1].formula,
-                                                                 UTF8_RECORDS[2].formula}));
+    EXPECT_EQ(ResultColumn(dialog, 2),
+              std::vector<std::string>(
+                  {UTF8_RECORDS[0].formula, UTF8_RECORDS[1].formula, UTF8_RECORDS[2].formula}));
     CloseDialog(dialog);
 }
 
@@ -178,7 +178,8 @@ TEST(Utf8Text, FormulasAndLinesSortAsReadersExpect)
         ClickHeader(dialog, column);
         EXPECT_EQ(ResultColumn(dialog, column), sorted);
         ClickHeader(dialog, column);
-        EXPECT_EQ(ResultColumn(dialog, column), std::vector<std::string>(sorted.rbegin(), sorted.rend()));
+        EXPECT_EQ(ResultColumn(dialog, column),
+                  std::vector<std::string>(sorted.rbegin(), sorted.rend()));
     }
     CloseDialog(dialog);
 }
