@@ -10,6 +10,7 @@
 
 #include "process_runner.h"
 #include "resource.h"
+#include "vantelix_version.h"
 
 namespace {
 
@@ -109,8 +110,9 @@ TEST(TextPrograms, EveryToolCarriesTheUtf8ManifestAndAVersionRecord)
         size_t fixed = version.find("\xBD\x04\xEF\xFE");
         ASSERT_NE(fixed, std::string::npos);
         const VS_FIXEDFILEINFO* info = (const VS_FIXEDFILEINFO*)(version.data() + fixed);
-        EXPECT_EQ(info->dwFileVersionMS, 0x00010005u);
-        EXPECT_EQ(info->dwProductVersionMS, 0x00010005u);
+        const DWORD versionMS = (VANTELIX_VERSION_MAJOR << 16) | VANTELIX_VERSION_MINOR;
+        EXPECT_EQ(info->dwFileVersionMS, versionMS);
+        EXPECT_EQ(info->dwProductVersionMS, versionMS);
         // The version record's texts are UTF-16: the tool's own file name.
         std::wstring texts((const wchar_t*)version.data(), version.size() / 2);
         EXPECT_NE(texts.find(tool), std::wstring::npos);
