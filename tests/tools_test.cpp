@@ -268,6 +268,68 @@ TEST(ToolOutput, AFailedWriteIsStatusOneWithTheReason)
     }
 }
 
+#ifdef __GLIBC__
+// A stream whose every write fails with one error, counting the attempts.
+struct FailingStream {
+    int error;
+    int attempts;
+};
+
+ssize_t FailWrite(void* cookie, const char*, size_t)
+{
+    FailingStream* stream = (FailingStream*)cookie;
+    stream->attempts++;
+    errno = stream->error;
+    return -1;
+}
+
+// Without SIGPIPE (ignored, or on Windows) a reader that went away is only a
+// failed write: a tool must stop there, not go on producing the whole table,
+// and still end quietly; a full disk is status 1 with its reason.
+TEST(ToolOutput, AFailedWriteStopsTheOutput)
+{
+    FILE* csv = fopen("stop.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    GenerateTableCsv(csv, 5, 20000);
+    ASSERT_EQ(fclose(csv), 0);
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "stop.csv", "stop.bin"}).status, EXIT_TOOL_OK);
+    struct StopCase {
+        std::vector<std::string> args;
+        int error;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"vantelix-gen", "100000"}, ENOSPC, EXIT_TOOL_BAD_DATA,
+         "vantelix-gen: cannot write the output: No space left on device\n"},
+        {{"vantelix-dump", "stop.bin"}, ENOSPC, EXIT_TOOL_BAD_DATA,
+         "vantelix-dump: cannot write the output: No space left on device\n"},
+        {{"vantelix-gen", "100000"}, EPIPE, EXIT_TOOL_OK, ""},
+        {{"vantelix-dump", "stop.bin"}, EPIPE, EXIT_TOOL_OK, ""},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + strerror(c.error));
+        FailingStream stream = {c.error, 0};
+        cookie_io_functions_t functions = {NULL, FailWrite, NULL, NULL};
+        FILE* out = fopencookie(&stream, "w", functions);
+        ASSERT_NE(out, nullptr);
+        FILE* err = fopen("stop-error.txt", "w+b");
+        ASSERT_NE(err, nullptr);
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        ToolFunction tool = c.args[0] == "vantelix-gen" ? RunGenerate : RunDump;
+        int status = tool((int)argv.size(), argv.data(), out, err);
+        fclose(out);
+        fclose(err);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(ReadText("stop-error.txt"), c.message);
+        // One buffer's write, and the final flush's retry: the table stops.
+        EXPECT_LE(stream.attempts, 3);
+    }
+}
+#endif
+
 TEST(Generate, SeedAndCountMustBeWholeNumbers)
 {
     for (const char* seed : {"abc", "", "-1", "1e3", " 5", "18446744073709551616"}) {

@@ -25,7 +25,8 @@ static int PrintRecordCsv(const EnergyRecord* record, void* context)
 {
     DumpOutput* output = (DumpOutput*)context;
     WriteRecordCsv(output->out, record, output->separator);
-    return 1;
+    // After a failed write the rest of the records would be lost too.
+    return !ferror(output->out);
 }
 
 static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)

@@ -21,14 +21,18 @@
 
 int FinishOutput(const char* program, FILE* out, FILE* err, int status)
 {
+    // A tool that stopped at a failed write comes here with that write's
+    // reason still in errno, and the flush may have nothing left to retry.
+    int earlier = ferror(out) ? errno : 0;
     errno = 0;
     bool flushed = fflush(out) == 0;
     if (flushed && !ferror(out))
         return status;
-    if (errno == EPIPE)
+    int reason = errno != 0 ? errno : earlier;
+    if (reason == EPIPE)
         return status;
     fprintf(err, "%s: cannot write the output: %s\n", program,
-            errno != 0 ? strerror(errno) : "a write failed");
+            reason != 0 ? strerror(reason) : "a write failed");
     return EXIT_TOOL_BAD_DATA;
 }
 

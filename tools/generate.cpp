@@ -170,7 +170,9 @@ void GenerateTableCsv(FILE* out, uint64_t seed, uint32_t count)
 {
     uint64_t state = seed;
     fputs(CSV_HEADER "\n", out);
-    for (uint32_t i = 0; i < count; i++) {
+    // A failed write (a full disk, a reader gone while SIGPIPE is ignored, or
+    // Windows, which has no SIGPIPE) ends the table: the rest would be lost too.
+    for (uint32_t i = 0; i < count && !ferror(out); i++) {
         const ElementLines& element = PickElement(&state);
         unsigned line = RandomBelow(&state, LineCount(element));
         char energy[16];
