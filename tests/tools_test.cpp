@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -462,6 +464,28 @@ TEST(ToolInput, AFolderIsRefusedByEveryTool)
     EXPECT_NE(packInto.err.find("cannot write the file"), std::string::npos) << packInto.err;
 }
 
+// Pack watches the interrupts only while its temporary file exists, and a
+// signal its caller ignores (nohup, a background job) stays ignored: it once
+// set every one to the default, so a hangup ended a pack started by nohup.
+TEST(PackOutput, LeavesTheCallersSignalHandlingAsItWas)
+{
+    const int signals[] = {
+        SIGINT, SIGTERM,
+#ifndef _WIN32
+        SIGHUP, SIGXFSZ,
+#endif
+    };
+    for (int signalNumber : signals) {
+        SCOPED_TRACE(signalNumber);
+        void (*previous)(int) = signal(signalNumber, SIG_IGN);
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", "signals.bin"});
+        void (*after)(int) = signal(signalNumber, previous);
+        EXPECT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+        EXPECT_TRUE(after == SIG_IGN);
+    }
+    remove("signals.bin");
+}
+
 #ifndef _WIN32
 // Named pipes, sparse giants, devices and permissions exist as such on POSIX
 // systems only.
@@ -493,6 +517,33 @@ TEST(ToolInput, FilesOver4GiBAreRefusedFromTheirSize)
         EXPECT_EQ(pack.err, "vantelix-pack: giant.bin: larger than 4 GiB\n");
     }
     remove("giant.bin");
+}
+
+// Past a file-size limit (ulimit -f) the write fails like a full disk; the
+// limit's signal once ended pack and left its temporary file behind.
+TEST(PackOutput, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind)
+{
+    FILE* csv = fopen("limit.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    GenerateTableCsv(csv, 9, 20000);
+    ASSERT_EQ(fclose(csv), 0);
+    MakeTestFolder("limit-output");
+    WriteText("limit-output/table.bin", "old");
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct rlimit lowered = limit;
+    lowered.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    ToolRun pack = RunTool(RunPack, {"vantelix-pack", "limit.csv", "limit-output/table.bin"});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(pack.err, "vantelix-pack: limit-output/table.bin: cannot write the file: " +
+                            std::string(strerror(EFBIG)) + "\n");
+    EXPECT_EQ(ReadText("limit-output/table.bin"), "old");
+    remove("limit-output/table.bin");
+    RemoveTestFolder("limit-output");  // fails, and the test too, if a temporary was left
+    struct stat info;
+    EXPECT_NE(stat("limit-output", &info), 0) << "a file was left in limit-output";
 }
 
 TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)

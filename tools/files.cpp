@@ -215,6 +215,17 @@ bool IsSameFile(const char* first, const char* second)
 // A fixed buffer, so that the signal handler only reads it.
 static char g_temporaryPath[4096];
 
+// The signals that end the program while the temporary file exists, and the
+// handling each had before, given back when the file is gone.
+#ifdef _WIN32
+static const int WATCHED_SIGNALS[] = {SIGINT, SIGTERM};
+#else
+static const int WATCHED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+static void (*g_previousFileSizeHandler)(int);
+#endif
+static const size_t WATCHED_SIGNAL_COUNT = sizeof WATCHED_SIGNALS / sizeof WATCHED_SIGNALS[0];
+static void (*g_previousHandlers[WATCHED_SIGNAL_COUNT])(int);
+
 static void RemoveTemporaryAndStop(int signalNumber)
 {
     if (g_temporaryPath[0] != '\0')
@@ -225,22 +236,27 @@ static void RemoveTemporaryAndStop(int signalNumber)
 
 static void WatchTemporary(const std::string& path)
 {
-    if (path.size() >= sizeof g_temporaryPath)
-        return;
-    memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
-    signal(SIGINT, RemoveTemporaryAndStop);
-    signal(SIGTERM, RemoveTemporaryAndStop);
+    if (path.size() < sizeof g_temporaryPath)
+        memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
+    for (size_t i = 0; i < WATCHED_SIGNAL_COUNT; i++) {
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        g_previousHandlers[i] = signal(WATCHED_SIGNALS[i], SIG_IGN);
+        if (g_previousHandlers[i] != SIG_IGN)
+            signal(WATCHED_SIGNALS[i], RemoveTemporaryAndStop);
+    }
 #ifndef _WIN32
-    signal(SIGHUP, RemoveTemporaryAndStop);
+    // Past a file-size limit (ulimit -f) a write then fails with its reason
+    // instead of the signal ending the program beside its temporary file.
+    g_previousFileSizeHandler = signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
 static void ForgetTemporary()
 {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    for (size_t i = 0; i < WATCHED_SIGNAL_COUNT; i++)
+        signal(WATCHED_SIGNALS[i], g_previousHandlers[i]);
 #ifndef _WIN32
-    signal(SIGHUP, SIG_DFL);
+    signal(SIGXFSZ, g_previousFileSizeHandler);
 #endif
     g_temporaryPath[0] = '\0';
 }
