@@ -131,6 +131,9 @@ const BadRowCase BAD_ROWS[] = {
     {"C;1s;C;284,80;0", "bad.csv:2: missing column"},
     {std::string(CSV_MAX_ROW_BYTES + 1, 'x'), "bad.csv:2: row longer than 65536 bytes"},
     {"C,1s,Fe\rO,284.80,0", "bad.csv:2: column 3: contains a line break"},
+    // A lone CR between rows of an LF file: once "extra column, this one 9".
+    {"C,1s,C,284.80,0\rO,1s,O,531.00,0",
+     "bad.csv:2: column 5: contains a line break (the file mixes CR and LF line ends)"},
     {std::string("C,1s,Fe\0O,284.80,0", 18), "bad.csv:2: column 3: contains a NUL byte"},
     {std::string("C,1s,Fe,284.80\0,0", 17), "bad.csv:2: column 4: contains a NUL byte"},
 };
@@ -152,6 +155,24 @@ TEST(Pack, EachBadRowIsNamedAndNothingIsWritten)
         // One problem and "nothing written": no second, spurious problem.
         EXPECT_EQ(CountLines(pack.err), c.problems + 1) << pack.err;
         EXPECT_FALSE(FileExists("bad.bin"));
+    }
+}
+
+// Files whose first line sets CR LF or CR line ends, with the other kind
+// inside a later row.
+TEST(Pack, MixedLineEndsAreNamedAsSuch)
+{
+    for (const char* csv : {
+             "element,line,formula,energy_eV,detail_code\r\nC,1s,C,284.80,0\rO,1s,O,531.00,0\r\n",
+             "element,line,formula,energy_eV,detail_code\rC,1s,C,284.80,0\nO,1s,O,531.00,0\r",
+         }) {
+        SCOPED_TRACE(csv);
+        WriteText("mixed.csv", csv);
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "mixed.csv", "mixed.bin"});
+        EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(pack.err, "mixed.csv:2: column 5: contains a line break (the file mixes CR and "
+                            "LF line ends)\nmixed.csv: nothing written\n");
+        EXPECT_FALSE(FileExists("mixed.bin"));
     }
 }
 

@@ -125,6 +125,12 @@ std::string SplitFields(const char* at, const char* end, char separator,
             if (memchr(at, '"', (size_t)(stop - at)) != NULL)
                 return "a quote inside an unquoted field; quote the whole field and double "
                        "the quote";
+            // The file's own line end has been taken off: another one here
+            // ends a row inside this line, and the columns after it would be
+            // miscounted as extra ones.
+            if (memchr(at, '\r', (size_t)(stop - at)) != NULL ||
+                memchr(at, '\n', (size_t)(stop - at)) != NULL)
+                return "contains a line break (the file mixes CR and LF line ends)";
             field.assign(at, stop);
             at = stop;
         }
