@@ -395,7 +395,11 @@ bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,
     LineCursor lines = StartLines(data, size);
     const char* begin = NULL;
     const char* end = NULL;
-    std::string header = NextLine(&lines, &begin, &end) ? std::string(begin, end) : "";
+    // At most one byte more than the header: a longer first line (a whole
+    // file without line ends) is refused without a copy of itself.
+    std::string header = NextLine(&lines, &begin, &end)
+                             ? std::string(begin, std::min(end, begin + sizeof CSV_HEADER))
+                             : "";
     char separator = ',';
     if (header == CSV_SEMICOLON_HEADER) {
         separator = ';';
