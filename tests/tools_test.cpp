@@ -595,5 +595,20 @@ TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)
     EXPECT_NE(device.err.find("not a regular file"), std::string::npos) << device.err;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    // A link to a folder or a device stands for it: refused, the link kept.
+    MakeTestFolder("linked-folder");
+    for (const char* target : {"linked-folder", "/dev/null"}) {
+        SCOPED_TRACE(target);
+        remove("link.bin");
+        ASSERT_EQ(symlink(target, "link.bin"), 0);
+        ToolRun link = RunTool(RunPack, {"vantelix-pack", "elements.csv", "link.bin"});
+        EXPECT_EQ(link.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_NE(link.err.find("not a regular file"), std::string::npos) << link.err;
+        ASSERT_EQ(lstat("link.bin", &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+    }
+    remove("link.bin");
+    RemoveTestFolder("linked-folder");
 }
 #endif

@@ -347,11 +347,13 @@ static bool RenameOver(const char* from, const char* to, const char** reason)
 }
 
 // An existing output must be a regular file: replacing a device node or a
-// folder's entry by our file would damage the system.
+// folder's entry by our file would damage the system. A link is judged by
+// what it leads to: a link to a folder or a device stands for it, and
+// was once replaced by a file with the folder's permissions.
 static bool IsReplaceable(const char* path)
 {
     struct stat info;
-    return lstat(path, &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+    return stat(path, &info) != 0 || S_ISREG(info.st_mode);
 }
 
 #endif
