@@ -1,7 +1,8 @@
 // Fuzz target: vantelix-find's arguments and input lines. The bytes are
 // split at NUL bytes into arguments; what follows the first "\n\n" is
 // standard input. Any of them must end in an answer or a message with status
-// 0, 1 or 2, and JSON output must always parse.
+// 0, 1 or 2 (a message whenever it is not 0), and JSON output must always
+// parse.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -80,12 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         start = end + 1;
     }
-    bool json = false;
-    bool help = false;
-    for (size_t i = 0; i < args.size(); i++) {
-        json = json || (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "json");
-        help = help || args[i] == "--help";
-    }
     args.push_back("--data");
     args.push_back(FUZZ_DATA_FILE);
     std::vector<char*> argv;
@@ -111,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     free(errText);
     if (status < 0 || status > 2)
         abort();
-    if (status == 0 && json && !help && !nlohmann::json::accept(output))
+    // Only JSON output starts with '[' (a table starts with its headline, csv
+    // with its header, --help with "usage").
+    if (status == 0 && !output.empty() && output[0] == '[' && !nlohmann::json::accept(output))
         abort();
     if (status != 0 && errors == 0)
         abort();
