@@ -31,22 +31,44 @@ unsigned PartnerTwiceJ(const SpinOrbitLine& line)
 }
 
 // The key shared by a record and its partner's search: element, formula, n,
-// l and j.
-std::string DoubletKey(const EnergyRecord* record, const SpinOrbitLine& line, unsigned twiceJ)
+// l and j, hashed (FNV-1a) so that no text is copied for the walk's lookups;
+// a group's members are compared in full before they are used.
+uint64_t DoubletKey(const EnergyRecord* record, const SpinOrbitLine& line, unsigned twiceJ)
 {
-    std::string key;
-    key += (char)record->symbol1;
-    key += (char)record->symbol2;
-    key += RecordFormula(record);
-    key += '\0';
-    key += std::to_string(line.n) + "/" + std::to_string(line.l) + "/" + std::to_string(twiceJ);
-    return key;
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    mix(record->symbol1);
+    mix(record->symbol2);
+    for (const char* at = RecordFormula(record); *at != '\0'; at++)
+        mix((unsigned char)*at);
+    mix(0);
+    mix((unsigned char)line.n);
+    mix((unsigned char)line.l);
+    mix((unsigned char)twiceJ);
+    return hash;
 }
+
+// Whether candidate is of wanter's doublet with the other j.
+bool IsPartnerOf(const EnergyRecord* candidate, const EnergyRecord* wanter)
+{
+    SpinOrbitLine a;
+    SpinOrbitLine b;
+    return RecordElementKey(candidate) == RecordElementKey(wanter) &&
+           ParseSpinOrbitLine(RecordLine(candidate), &a) &&
+           ParseSpinOrbitLine(RecordLine(wanter), &b) && a.n == b.n && a.l == b.l &&
+           a.twiceJ == PartnerTwiceJ(b) &&
+           strcmp(RecordFormula(candidate), RecordFormula(wanter)) == 0;
+}
+
+// The records wanting a partner of one key, and the records of that key.
+struct DoubletGroup {
+    std::vector<const EnergyRecord*> wanters;
+    std::vector<const EnergyRecord*> partners;
+};
 
 struct PartnerSearch {
     std::vector<bool> elements;  // element keys with a record that wants a partner
-    std::unordered_map<std::string, std::vector<const EnergyRecord*>> wanted;  // by partner key
-    PartnerTable* table;
+    std::unordered_map<uint64_t, DoubletGroup> groups;  // by the partners' key
 };
 
 int OfferPartner(const EnergyRecord* candidate, void* context)
@@ -56,23 +78,71 @@ int OfferPartner(const EnergyRecord* candidate, void* context)
     if (!search->elements[RecordElementKey(candidate)] ||
         !ParseSpinOrbitLine(RecordLine(candidate), &line))
         return 1;
-    auto wanters = search->wanted.find(DoubletKey(candidate, line, line.twiceJ));
-    if (wanters == search->wanted.end())
-        return 1;
-    int64_t energy = RecordEnergy(candidate);
-    for (const EnergyRecord* record : wanters->second) {
-        SpinOrbitLine own;
-        ParseSpinOrbitLine(RecordLine(record), &own);
-        int64_t distance = energy - (int64_t)RecordEnergy(record);
-        bool upper = own.twiceJ == 2 * own.l + 1;  // its partner lies above it
-        if ((upper && distance < 0) || (!upper && distance > 0))
+    auto group = search->groups.find(DoubletKey(candidate, line, line.twiceJ));
+    if (group != search->groups.end())
+        group->second.partners.push_back(candidate);
+    return 1;
+}
+
+// The slow way, for hashed keys that collide: every candidate compared.
+void ChooseAmongMatching(const EnergyRecord* record,
+                         const std::vector<const EnergyRecord*>& candidates, PartnerTable* table)
+{
+    SpinOrbitLine own;
+    ParseSpinOrbitLine(RecordLine(record), &own);
+    bool upper = own.twiceJ == 2 * own.l + 1;
+    const EnergyRecord* best = NULL;
+    for (const EnergyRecord* candidate : candidates) {
+        int64_t distance = (int64_t)RecordEnergy(candidate) - RecordEnergy(record);
+        if (!IsPartnerOf(candidate, record) || (upper && distance < 0) || (!upper && distance > 0))
             continue;
-        const EnergyRecord*& best = (*search->table)[record];
         if (best == NULL ||
             Magnitude(distance) < Magnitude((int64_t)RecordEnergy(best) - RecordEnergy(record)))
             best = candidate;
     }
-    return 1;
+    (*table)[record] = best;
+}
+
+// Each wanter's nearest partner on its side, by binary search in the
+// partners sorted by energy (file order among equal energies).
+void ChoosePartners(DoubletGroup* group, PartnerTable* table)
+{
+    std::vector<const EnergyRecord*>& partners = group->partners;
+    std::stable_sort(partners.begin(), partners.end(),
+                     [](const EnergyRecord* a, const EnergyRecord* b) {
+                         return RecordEnergy(a) < RecordEnergy(b);
+                     });
+    auto byEnergy = [](const EnergyRecord* record, uint32_t energy) {
+        return RecordEnergy(record) < energy;
+    };
+    if (partners.empty())
+        return;  // every wanter keeps its null partner
+    // Hashed keys that collide mix doublets: then every candidate is compared.
+    bool oneDoublet = true;
+    for (const EnergyRecord* partner : partners)
+        oneDoublet = oneDoublet && IsPartnerOf(partner, group->wanters.front());
+    for (const EnergyRecord* wanter : group->wanters)
+        oneDoublet = oneDoublet && IsPartnerOf(partners.front(), wanter);
+    for (const EnergyRecord* record : group->wanters) {
+        if (!oneDoublet) {
+            ChooseAmongMatching(record, partners, table);
+            continue;
+        }
+        SpinOrbitLine own;
+        ParseSpinOrbitLine(RecordLine(record), &own);
+        uint32_t energy = RecordEnergy(record);
+        auto at = std::lower_bound(partners.begin(), partners.end(), energy, byEnergy);
+        if (own.twiceJ == 2 * own.l + 1) {  // its partner lies above it
+            (*table)[record] = at != partners.end() ? *at : NULL;
+            continue;
+        }
+        // The last partner at or below its energy.
+        auto above = std::upper_bound(partners.begin(), partners.end(), energy,
+                                      [](uint32_t value, const EnergyRecord* partner) {
+                                          return value < RecordEnergy(partner);
+                                      });
+        (*table)[record] = above != partners.begin() ? *(above - 1) : NULL;
+    }
 }
 
 }  // namespace
@@ -82,7 +152,9 @@ bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line)
     size_t digits = strspn(text, "0123456789");
     if (digits == 0 || digits > 2)
         return false;
-    line->n = (unsigned)atoi(text);
+    line->n = 0;
+    for (size_t i = 0; i < digits; i++)
+        line->n = line->n * 10 + (unsigned)(text[i] - '0');
     line->l = ShellNumber(text[digits]);
     if (line->l == 0)
         return false;
@@ -107,19 +179,22 @@ void FindPartnerRecords(const Database* db, const std::vector<const EnergyRecord
 {
     PartnerSearch search;
     search.elements.assign(0x10000, false);
-    search.table = table;
+    table->reserve(table->size() + records.size());
+    search.groups.reserve(records.size());
     for (const EnergyRecord* record : records) {
         SpinOrbitLine line;
-        if (table->count(record) != 0)
-            continue;
-        (*table)[record] = NULL;
+        if (!table->emplace(record, (const EnergyRecord*)NULL).second)
+            continue;  // already looked for
         if (!ParseSpinOrbitLine(RecordLine(record), &line))
             continue;
         search.elements[RecordElementKey(record)] = true;
-        search.wanted[DoubletKey(record, line, PartnerTwiceJ(line))].push_back(record);
+        search.groups[DoubletKey(record, line, PartnerTwiceJ(line))].wanters.push_back(record);
     }
-    if (!search.wanted.empty())
-        WalkRecords(db, OfferPartner, &search);
+    if (search.groups.empty())
+        return;
+    WalkRecords(db, OfferPartner, &search);
+    for (auto& group : search.groups)
+        ChoosePartners(&group.second, table);
 }
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index)

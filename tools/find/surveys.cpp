@@ -31,10 +31,9 @@ struct Candidate {
     size_t peak;
     const EnergyRecord* record;
     int64_t delta;
-    bool hasPartner;
-    bool partnerInside;  // expected inside the survey's range
+    const EnergyRecord* partner;  // null when the record has none
+    bool partnerInside;           // expected inside the survey's range
     int64_t expected;
-    std::string partnerLine;
 };
 
 struct ElementCandidates {
@@ -98,7 +97,7 @@ std::string PeakText(const SurveyState& state, size_t peak)
 // What a candidate counts for now, with its evidence in words.
 int WeighCandidate(const SurveyState& state, const Candidate& candidate, std::string* evidence)
 {
-    if (!candidate.hasPartner) {
+    if (candidate.partner == NULL) {
         if (evidence != NULL) {
             std::string partner = PartnerLineText(RecordLine(candidate.record));
             *evidence = partner.empty() ? "no spin-orbit partner"
@@ -110,24 +109,24 @@ int WeighCandidate(const SurveyState& state, const Candidate& candidate, std::st
     std::string expected = FormatHundredths(candidate.expected, false);
     if (FindFreePeak(state, candidate.expected, candidate.peak, &found)) {
         if (evidence != NULL)
-            *evidence = candidate.partnerLine + " partner found at " + PeakText(state, found);
+            *evidence = std::string(RecordLine(candidate.partner)) + " partner found at " + PeakText(state, found);
         return 2;
     }
     int64_t own = (*state.peaks)[candidate.peak];
     if (Magnitude(candidate.expected - own) <= state.tolerance) {
         if (evidence != NULL)
-            *evidence = "partner " + candidate.partnerLine + " expected at " + expected +
+            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected +
                         ": under the same peak";
         return 1;
     }
     if (!candidate.partnerInside) {
         if (evidence != NULL)
-            *evidence = "partner " + candidate.partnerLine + " expected at " + expected +
+            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected +
                         ": outside the survey";
         return 1;
     }
     if (evidence != NULL)
-        *evidence = "partner " + candidate.partnerLine + " expected at " + expected + ": no peak";
+        *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected + ": no peak";
     return 0;
 }
 
@@ -168,27 +167,28 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
     const std::vector<uint32_t>& peaks = *state.peaks;
     std::vector<std::vector<Match>> matches;
     CollectMatches(db, rule, peaks.data(), peaks.size(), SIZE_MAX, &matches);
+    // The same record may match several peaks: its partner is looked for once.
     std::vector<const EnergyRecord*> records;
     for (const std::vector<Match>& answer : matches)
         for (const Match& match : answer)
             records.push_back(match.record);
     PartnerTable partners;
     FindPartnerRecords(db, records, &partners);
+    records.clear();
+    records.shrink_to_fit();
     int64_t low = (int64_t)state.index.sorted.front().first - state.tolerance;
     int64_t high = (int64_t)state.index.sorted.back().first + state.tolerance;
 
     std::map<unsigned, ElementCandidates> byElement;
     for (size_t peak = 0; peak < peaks.size(); peak++) {
         for (const Match& match : matches[peak]) {
-            PartnerEvidence partner = WeighPartner(partners, NULL, match.record, peaks[peak], peak,
-                                                   state.tolerance, NULL);
-            Candidate candidate = {peak,
-                                   match.record,
-                                   match.delta,
-                                   partner.exists,
-                                   partner.expected >= low && partner.expected <= high,
-                                   partner.expected,
-                                   partner.line};
+            auto entry = partners.find(match.record);
+            const EnergyRecord* partner = entry != partners.end() ? entry->second : NULL;
+            int64_t expected = partner == NULL ? 0
+                                               : (int64_t)peaks[peak] + RecordEnergy(partner) -
+                                                     RecordEnergy(match.record);
+            Candidate candidate = {peak,    match.record, match.delta, partner,
+                                   expected >= low && expected <= high, expected};
             ElementCandidates& element = byElement[RecordElementKey(match.record)];
             element.elementKey = RecordElementKey(match.record);
             element.candidates.push_back(candidate);
@@ -248,7 +248,7 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
         SurveyElement element = {top.score.elementKey, top.score.score, {}};
         for (const Candidate* candidate : chosen) {
             SurveyPeak peak = {candidate->peak, candidate->record, candidate->delta, 0, "",
-                               candidate->hasPartner, candidate->expected};
+                               candidate->partner != NULL, candidate->expected};
             peak.contribution = WeighCandidate(state, *candidate, &peak.evidence);
             element.peaks.push_back(peak);
         }
