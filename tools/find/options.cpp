@@ -39,8 +39,10 @@ const char FIND_USAGE[] =
     "Survey score of an element, on the peaks no better element has taken: +1 per\n"
     "peak it explains, +1 per such peak whose partner is found, -1 per such peak\n"
     "whose partner is expected inside the survey (lowest peak - tol to highest peak\n"
-    "+ tol) but has no peak. The best element takes its peaks, the rest are scored\n"
-    "again, until no element scores above 0; peaks left are unexplained.\n"
+    "+ tol) but has no peak (none when it is expected within tol of the peak\n"
+    "itself, an unresolved doublet). The best element (ties: more peaks, smaller\n"
+    "sum of |delta|) takes every peak it explains, the rest are scored again, until\n"
+    "no element scores above 0; peaks left are unexplained.\n"
     "Exit status: 0 done, 1 bad data (file or input lines), 2 bad usage.\n";
 
 namespace {
