@@ -17,22 +17,29 @@
 
 namespace {
 
-const char DEMO_DATA[] = "survey-demo.bin";
+// The demonstration data packed for the running test alone: tests run in
+// parallel, and Windows cannot replace a file another process has mapped.
+std::string DemoData()
+{
+    return std::string("demo-") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+           ".bin";
+}
 
 ToolRun Find(std::vector<std::string> args, const std::string& input = "")
 {
     args.insert(args.begin(), "vantelix-find");
-    args.insert(args.end(), {"--data", DEMO_DATA});
+    args.insert(args.end(), {"--data", DemoData()});
     return RunToolWithInput(RunFind, args, input);
 }
 
 class FindOnDemoData : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", DEMO_DATA});
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", DemoData()});
         ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
     }
+    void TearDown() override { remove(DemoData().c_str()); }
 };
 
 // The survey's csv: per row the element (empty when unexplained) and the peak.

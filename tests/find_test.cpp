@@ -209,7 +209,7 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
 // Input lines: each is one value however long, counted right for messages.
 TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
 {
-    ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
+    ASSERT_TRUE(WriteBytes("lines.bin", BuildImage(FIND_RECORDS)));
     struct {
         std::string input;
         const char* message;
@@ -222,7 +222,7 @@ TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
         {"1.5\n\x1b[31mred\n", "input line 2: not a number: \xEF\xBF\xBD[31mred\n"},
     };
     for (const auto& c : cases) {
-        ToolRun run = Find({"-", "--data", "find.bin", "--format", "csv"}, c.input);
+        ToolRun run = Find({"-", "--data", "lines.bin", "--format", "csv"}, c.input);
         SCOPED_TRACE(run.err);
         EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
         EXPECT_NE(run.err.find(c.message), std::string::npos);
@@ -298,11 +298,11 @@ TEST(Find, AnyRecordTextGivesValidJsonAndAHarmlessTable)
 
 TEST(Find, NoAnswerStillGivesTheFormatsFrame)
 {
-    ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
+    ASSERT_TRUE(WriteBytes("frame.bin", BuildImage(FIND_RECORDS)));
     for (const char* input : {"", "\n\n", "abc\n"}) {
-        ToolRun json = Find({"-", "--data", "find.bin", "--format", "json"}, input);
+        ToolRun json = Find({"-", "--data", "frame.bin", "--format", "json"}, input);
         EXPECT_EQ(json.out, "[]\n");
-        ToolRun table = Find({"-", "--data", "find.bin"}, input);
+        ToolRun table = Find({"-", "--data", "frame.bin"}, input);
         EXPECT_EQ(table.out, "");
     }
 }
@@ -320,7 +320,7 @@ TEST(Find, TheDataFileBesideTheRunningProgramIsFound)
 // answer the same as when asked alone.
 TEST(Find, ALongBatchIsAnsweredInPiecesInItsOrder)
 {
-    ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
+    ASSERT_TRUE(WriteBytes("batch.bin", BuildImage(FIND_RECORDS)));
     const char* energies[] = {"284.8", "161.9", "1021.8", "5", "291.3"};
     std::string input;
     std::string expected;
@@ -328,11 +328,11 @@ TEST(Find, ALongBatchIsAnsweredInPiecesInItsOrder)
         const char* energy = energies[(i * 7) % 5];
         input += std::string(energy) + "\n";
         if (i < 5) {
-            ToolRun alone = Find({energy, "--data", "find.bin", "--format", "csv"});
+            ToolRun alone = Find({energy, "--data", "batch.bin", "--format", "csv"});
             expected += alone.out.substr(alone.out.find('\n') + 1);
         }
     }
-    ToolRun batch = Find({"-", "--data", "find.bin", "--format", "csv"}, input);
+    ToolRun batch = Find({"-", "--data", "batch.bin", "--format", "csv"}, input);
     EXPECT_EQ(batch.status, EXIT_TOOL_OK);
     std::string rows = batch.out.substr(batch.out.find('\n') + 1);
     EXPECT_EQ(rows.substr(0, expected.size()), expected);
@@ -340,10 +340,10 @@ TEST(Find, ALongBatchIsAnsweredInPiecesInItsOrder)
 
 TEST(Find, MatchesBeyondTheBudgetAreGivenUp)
 {
-    ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
+    ASSERT_TRUE(WriteBytes("budget.bin", BuildImage(FIND_RECORDS)));
     Database db;
     ResetDatabase(&db);
-    OpenDatabase("find.bin", &db);
+    OpenDatabase("budget.bin", &db);
     ASSERT_NE(db.records, nullptr);
     FindOptions options;
     char program[] = "vantelix-find";
@@ -366,7 +366,9 @@ TEST(Find, MatchesBeyondTheBudgetAreGivenUp)
 // list of energies.
 TEST(Find, StandardInputThatCannotBeReadIsReported)
 {
-    ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
+    ASSERT_TRUE(WriteBytes("input.bin", BuildImage(FIND_RECORDS)));
+#ifndef _WIN32
+    // msvcrt reads a write-only stream as an empty one, without an error.
     ASSERT_TRUE(WriteBytes("write-only.txt", {'1', '\n'}));
     FILE* writeOnly = fopen("write-only.txt", "ab");
     ASSERT_NE(writeOnly, nullptr);
@@ -377,12 +379,11 @@ TEST(Find, StandardInputThatCannotBeReadIsReported)
             fclose(in);
             return status;
         },
-        {"vantelix-find", "-", "--data", "find.bin"}, "");
+        {"vantelix-find", "-", "--data", "input.bin"}, "");
     fclose(writeOnly);
     EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
     EXPECT_NE(run.err.find("vantelix-find: standard input: "), std::string::npos) << run.err;
     remove("write-only.txt");
-#ifndef _WIN32
     ToolRun closed = RunToolWithInput(
         [](int argc, char** argv, FILE*, FILE* out, FILE* err) {
             // A stream whose descriptor is closed: the next open takes its number.
@@ -392,7 +393,7 @@ TEST(Find, StandardInputThatCannotBeReadIsReported)
             fclose(in);
             return status;
         },
-        {"vantelix-find", "-", "--data", "find.bin"}, "");
+        {"vantelix-find", "-", "--data", "input.bin"}, "");
     EXPECT_EQ(closed.status, EXIT_TOOL_BAD_DATA);
     EXPECT_NE(closed.err.find("vantelix-find: standard input: "), std::string::npos) << closed.err;
     EXPECT_EQ(closed.err.find("input line"), std::string::npos) << closed.err;
