@@ -85,12 +85,54 @@ struct BatchContext {
     PartnerTable partners;
 };
 
+// Csv rows written straight out: a batch's answers are most of its time.
+void WriteMatchesCsv(BatchContext* batch, size_t index, const std::vector<Match>& matches,
+                     size_t shown)
+{
+    const FindOptions& options = *batch->rule->options;
+    const GivenEnergy& energy = (*batch->energies)[index];
+    FILE* out = batch->printer->out;
+    std::string start;
+    if (options.kinetic)
+        start = FormatHundredths(energy.given, false) + ",";
+    start += FormatHundredths((int64_t)energy.corrected - options.shift, false) + "," +
+             FormatHundredths(options.shift, true) + ",";
+    char strings[RECORD_TEXT_BUFFER_SIZE];
+    for (size_t i = 0; i < shown; i++) {
+        const EnergyRecord* record = matches[i].record;
+        FormatRecord(record, strings);
+        const char* element = strings;
+        const char* line = NextString(element);
+        const char* formula = NextString(line);
+        const char* energyText = NextString(formula);
+        const char* detail = NextString(energyText);
+        fputs(start.c_str(), out);
+        WriteCsvText(out, element);
+        fputc(',', out);
+        WriteCsvText(out, line);
+        fputc(',', out);
+        WriteCsvText(out, formula);
+        fprintf(out, ",%s,%s,", energyText, FormatHundredths(matches[i].delta, true).c_str());
+        WriteCsvText(out, detail);
+        PartnerEvidence evidence = WeighPartner(batch->partners, batch->peaks, record,
+                                                energy.corrected, index, options.tolerance, NULL);
+        Row partner = PartnerFields(evidence);
+        fputc(',', out);
+        WriteCsvText(out, partner[0].c_str());
+        fprintf(out, ",%s,%s\n", partner[1].c_str(), partner[2].c_str());
+    }
+}
+
 void AnswerEnergy(BatchContext* batch, size_t index, std::vector<Match> matches)
 {
     const FindOptions& options = *batch->rule->options;
     const GivenEnergy& energy = (*batch->energies)[index];
     SortMatches(&matches, options);
     size_t shown = std::min(matches.size(), options.limit);
+    if (batch->printer->format == FORMAT_CSV) {
+        WriteMatchesCsv(batch, index, matches, shown);
+        return;
+    }
     Table table;
     table.headings = {"Element", "Line", "Formula", "Energy (eV)", "\xCE\x94 (eV)", "Details"};
     std::vector<Row> dataRows;
@@ -172,6 +214,9 @@ void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* mat
         for (size_t i = 0; i < answer.size() && i < options.limit; i++)
             shown.push_back(answer[i].record);
     }
+    // A record matches several energies of a chunk: its partner is looked for once.
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
     batch->partners.clear();
     FindPartnerRecords(batch->db, shown, &batch->partners);
 }

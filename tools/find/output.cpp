@@ -113,6 +113,17 @@ void PrintJsonRows(Printer* printer, const std::vector<Row>& rows)
 
 }  // namespace
 
+void WriteCsvText(FILE* out, const char* text)
+{
+    const char* at = text;
+    while (*at >= 0x20 && *at < 0x7F && *at != ',' && *at != '"')
+        at++;
+    if (*at == '\0')
+        fputs(text, out);
+    else
+        WriteCsvField(out, TextAsUtf8(text).c_str());
+}
+
 std::string TextForTerminal(const std::string& text)
 {
     return CleanText(text, true);

@@ -47,6 +47,9 @@ std::string TextForTerminal(const std::string& text);
 std::string TextAsUtf8(const std::string& text);
 // Characters, not bytes, of valid UTF-8 text.
 size_t CountCharacters(const std::string& text);
+// One csv field of record text, as valid UTF-8 and quoted where needed;
+// plain ASCII text is written as it is, without copies.
+void WriteCsvText(FILE* out, const char* text);
 // A JSON string literal (quoted, escaped, valid UTF-8).
 std::string JsonString(const std::string& text);
 // A JSON number from a "+1.50" text; null when empty.
