@@ -114,7 +114,7 @@ void WriteMatchesCsv(BatchContext* batch, size_t index, const std::vector<Match>
         WriteCsvText(out, formula);
         fprintf(out, ",%s,%s,", energyText, FormatHundredths(matches[i].delta, true).c_str());
         WriteCsvText(out, detail);
-        PartnerEvidence evidence = WeighPartner(batch->partners, batch->peaks, record,
+        PartnerEvidence evidence = WeighPartner(batch->partners, batch->peaks, matches[i],
                                                 energy.corrected, index, options.tolerance, NULL);
         Row partner = PartnerFields(evidence);
         fputc(',', out);
@@ -140,7 +140,7 @@ void AnswerEnergy(BatchContext* batch, size_t index, std::vector<Match> matches)
     for (size_t i = 0; i < shown; i++) {
         Row fields = RecordFields(matches[i].record);
         PartnerEvidence evidence =
-            WeighPartner(batch->partners, batch->peaks, matches[i].record, energy.corrected, index,
+            WeighPartner(batch->partners, batch->peaks, matches[i], energy.corrected, index,
                          options.tolerance, NULL);
         std::string delta = FormatHundredths(matches[i].delta, true);
         table.rows.push_back({fields[0], fields[1], fields[2], fields[3], delta, fields[4]});
@@ -208,16 +208,14 @@ void AnswerGroups(BatchContext* batch, size_t index, const std::vector<Match>& m
 void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* matches)
 {
     const FindOptions& options = *batch->rule->options;
-    std::vector<const EnergyRecord*> shown;
+    std::vector<RecordRef> shown;
     for (std::vector<Match>& answer : *matches) {
         SortMatches(&answer, options);
         for (size_t i = 0; i < answer.size() && i < options.limit; i++)
-            shown.push_back(answer[i].record);
+            shown.push_back({answer[i].record, answer[i].ordinal});
     }
-    // A record matches several energies of a chunk: its partner is looked for once.
-    std::sort(shown.begin(), shown.end());
-    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-    batch->partners.clear();
+    // A record matching several energies is looked for once, and the table
+    // keeps what earlier chunks found.
     FindPartnerRecords(batch->db, shown, &batch->partners);
 }
 
@@ -340,7 +338,7 @@ std::vector<Compound> RankCompounds(const std::vector<std::vector<Match>>& match
     for (size_t peak = 0; peak < peakCount; peak++) {
         for (const Match& match : matches[peak]) {
             std::vector<Match>& best = byFormula[RecordFormula(match.record)];
-            best.resize(peakCount, Match{NULL, 0});
+            best.resize(peakCount, Match{NULL, 0, 0});
             Match& current = best[peak];
             if (current.record == NULL || Magnitude(match.delta) < Magnitude(current.delta))
                 current = match;
@@ -381,10 +379,10 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
     PeakIndex index;
     BuildPeakIndex(corrected, &index);
     PartnerTable partners;
-    std::vector<const EnergyRecord*> records;
+    std::vector<RecordRef> records;
     for (size_t i = 0; i < shown; i++)
         for (const Match& match : compounds[i].peaks)
-            records.push_back(match.record);
+            records.push_back({match.record, match.ordinal});
     FindPartnerRecords(db, records, &partners);
 
     Table table;
@@ -396,7 +394,7 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
         for (size_t peak = 0; peak < peaks.size(); peak++) {
             const Match& match = compounds[i].peaks[peak];
             Row fields = RecordFields(match.record);
-            PartnerEvidence evidence = WeighPartner(partners, &index, match.record,
+            PartnerEvidence evidence = WeighPartner(partners, &index, match,
                                                     corrected[peak], peak, options.tolerance, NULL);
             int64_t measured = (int64_t)corrected[peak] - options.shift;
             Row row = {std::to_string(i + 1), compounds[i].formula,

@@ -63,11 +63,13 @@ struct MatchQuery {
     size_t held;
     size_t budget;
     bool overBudget;
+    uint32_t ordinal;  // of the record being visited
 };
 
 int CollectRecordMatches(const EnergyRecord* record, void* context)
 {
     MatchQuery* query = (MatchQuery*)context;
+    uint32_t ordinal = query->ordinal++;
     const FindOptions& options = *query->rule->options;
     int64_t energy = RecordEnergy(record);
     int64_t tolerance = options.tolerance;
@@ -85,7 +87,7 @@ int CollectRecordMatches(const EnergyRecord* record, void* context)
         if (result == MATCH_NO ||
             (result == MATCH_IF_LINE_CHECKED && !IsLineChecked(options, RecordLine(record))))
             continue;
-        (*query->matches)[*at].push_back(Match{record, energy - (int64_t)corrected});
+        (*query->matches)[*at].push_back(Match{record, energy - (int64_t)corrected, ordinal});
         if (++query->held > query->budget) {
             query->overBudget = true;
             return 0;
@@ -122,7 +124,7 @@ bool CollectMatches(const Database* db, const MatchRule& rule, const uint32_t* c
                     size_t count, size_t budget, std::vector<std::vector<Match>>* matches)
 {
     matches->assign(count, std::vector<Match>());
-    MatchQuery query = {&rule, corrected, {}, matches, 0, budget, false};
+    MatchQuery query = {&rule, corrected, {}, matches, 0, budget, false, 0};
     for (uint32_t i = 0; i < count; i++)
         query.order.push_back(i);
     std::stable_sort(query.order.begin(), query.order.end(),

@@ -12,7 +12,8 @@
 
 struct Match {
     const EnergyRecord* record;
-    int64_t delta;  // record - corrected measured energy, hundredths
+    int64_t delta;     // record - corrected measured energy, hundredths
+    uint32_t ordinal;  // the record's place in the file, from 0
 };
 
 struct MatchRule {

@@ -62,7 +62,7 @@ bool IsPartnerOf(const EnergyRecord* candidate, const EnergyRecord* wanter)
 
 // The records wanting a partner of one key, and the records of that key.
 struct DoubletGroup {
-    std::vector<const EnergyRecord*> wanters;
+    std::vector<RecordRef> wanters;
     std::vector<const EnergyRecord*> partners;
 };
 
@@ -85,9 +85,10 @@ int OfferPartner(const EnergyRecord* candidate, void* context)
 }
 
 // The slow way, for hashed keys that collide: every candidate compared.
-void ChooseAmongMatching(const EnergyRecord* record,
-                         const std::vector<const EnergyRecord*>& candidates, PartnerTable* table)
+void ChooseAmongMatching(RecordRef wanter, const std::vector<const EnergyRecord*>& candidates,
+                         PartnerTable* table)
 {
+    const EnergyRecord* record = wanter.record;
     SpinOrbitLine own;
     ParseSpinOrbitLine(RecordLine(record), &own);
     bool upper = own.twiceJ == 2 * own.l + 1;
@@ -100,7 +101,7 @@ void ChooseAmongMatching(const EnergyRecord* record,
             Magnitude(distance) < Magnitude((int64_t)RecordEnergy(best) - RecordEnergy(record)))
             best = candidate;
     }
-    (*table)[record] = best;
+    table->partner[wanter.ordinal] = best;
 }
 
 // Each wanter's nearest partner on its side, by binary search in the
@@ -120,20 +121,21 @@ void ChoosePartners(DoubletGroup* group, PartnerTable* table)
     // Hashed keys that collide mix doublets: then every candidate is compared.
     bool oneDoublet = true;
     for (const EnergyRecord* partner : partners)
-        oneDoublet = oneDoublet && IsPartnerOf(partner, group->wanters.front());
-    for (const EnergyRecord* wanter : group->wanters)
-        oneDoublet = oneDoublet && IsPartnerOf(partners.front(), wanter);
-    for (const EnergyRecord* record : group->wanters) {
+        oneDoublet = oneDoublet && IsPartnerOf(partner, group->wanters.front().record);
+    for (RecordRef wanter : group->wanters)
+        oneDoublet = oneDoublet && IsPartnerOf(partners.front(), wanter.record);
+    for (RecordRef wanter : group->wanters) {
         if (!oneDoublet) {
-            ChooseAmongMatching(record, partners, table);
+            ChooseAmongMatching(wanter, partners, table);
             continue;
         }
+        const EnergyRecord* record = wanter.record;
         SpinOrbitLine own;
         ParseSpinOrbitLine(RecordLine(record), &own);
         uint32_t energy = RecordEnergy(record);
         auto at = std::lower_bound(partners.begin(), partners.end(), energy, byEnergy);
         if (own.twiceJ == 2 * own.l + 1) {  // its partner lies above it
-            (*table)[record] = at != partners.end() ? *at : NULL;
+            table->partner[wanter.ordinal] = at != partners.end() ? *at : NULL;
             continue;
         }
         // The last partner at or below its energy.
@@ -141,7 +143,7 @@ void ChoosePartners(DoubletGroup* group, PartnerTable* table)
                                       [](uint32_t value, const EnergyRecord* partner) {
                                           return value < RecordEnergy(partner);
                                       });
-        (*table)[record] = above != partners.begin() ? *(above - 1) : NULL;
+        table->partner[wanter.ordinal] = above != partners.begin() ? *(above - 1) : NULL;
     }
 }
 
@@ -174,21 +176,25 @@ std::string PartnerLineText(const char* line)
     return std::string(line, digits + 1) + std::to_string(PartnerTwiceJ(parsed)) + "/2";
 }
 
-void FindPartnerRecords(const Database* db, const std::vector<const EnergyRecord*>& records,
+void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& records,
                         PartnerTable* table)
 {
+    size_t count = DatabaseRecordCount(db);
+    if (table->partner.size() != count) {
+        table->partner.assign(count, NULL);
+        table->looked.assign(count, 0);
+    }
     PartnerSearch search;
     search.elements.assign(0x10000, false);
-    table->reserve(table->size() + records.size());
-    search.groups.reserve(records.size());
-    for (const EnergyRecord* record : records) {
+    for (RecordRef ref : records) {
         SpinOrbitLine line;
-        if (!table->emplace(record, (const EnergyRecord*)NULL).second)
-            continue;  // already looked for
-        if (!ParseSpinOrbitLine(RecordLine(record), &line))
+        if (ref.ordinal >= count || table->looked[ref.ordinal])
             continue;
-        search.elements[RecordElementKey(record)] = true;
-        search.groups[DoubletKey(record, line, PartnerTwiceJ(line))].wanters.push_back(record);
+        table->looked[ref.ordinal] = 1;
+        if (!ParseSpinOrbitLine(RecordLine(ref.record), &line))
+            continue;
+        search.elements[RecordElementKey(ref.record)] = true;
+        search.groups[DoubletKey(ref.record, line, PartnerTwiceJ(line))].wanters.push_back(ref);
     }
     if (search.groups.empty())
         return;
@@ -205,15 +211,20 @@ void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index)
     std::sort(index->sorted.begin(), index->sorted.end());
 }
 
+const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal)
+{
+    return ordinal < table.partner.size() ? table.partner[ordinal] : NULL;
+}
+
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
-                             const EnergyRecord* record, uint32_t measured, size_t own,
+                             const Match& match, uint32_t measured, size_t own,
                              uint32_t tolerance, const std::vector<bool>* taken)
 {
     PartnerEvidence evidence = {false, "", 0, false, 0, 0};
-    auto entry = table.find(record);
-    if (entry == table.end() || entry->second == NULL)
+    const EnergyRecord* record = match.record;
+    const EnergyRecord* partner = PartnerOf(table, match.ordinal);
+    if (partner == NULL)
         return evidence;
-    const EnergyRecord* partner = entry->second;
     evidence.exists = true;
     evidence.line = RecordLine(partner);
     evidence.expected = (int64_t)measured + RecordEnergy(partner) - RecordEnergy(record);

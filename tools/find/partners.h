@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database.h"
+#include "matching.h"
 
 // n l j of a line text such as "2p3/2" (any letter case): l is p, d or f and
 // j = l +- 1/2. twiceJ holds 2j.
@@ -25,15 +26,28 @@ bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line);
 // The partner's line text, spelt like the record's own ("2P3/2" gives "2P1/2").
 std::string PartnerLineText(const char* line);
 
-// Each record's partner record, or null when it has none.
-typedef std::unordered_map<const EnergyRecord*, const EnergyRecord*> PartnerTable;
+// A record and its place in the file (from 0).
+struct RecordRef {
+    const EnergyRecord* record;
+    uint32_t ordinal;
+};
 
-// Finds, in one walk, the partner of every record of records not yet in
-// table: same element and formula, same n and l, the other j; of several,
-// the nearest on the correct side (the partner of j = l + 1/2 lies above it
-// in binding energy, that of j = l - 1/2 below).
-void FindPartnerRecords(const Database* db, const std::vector<const EnergyRecord*>& records,
+// Each record's partner record by its place in the file, null when it has
+// none: one slot per record, so a lookup costs one read.
+struct PartnerTable {
+    std::vector<const EnergyRecord*> partner;
+    std::vector<unsigned char> looked;  // 1 once the record's partner was looked for
+};
+
+// Finds, in one walk, the partner of every record of records not yet looked
+// for: same element and formula, same n and l, the other j; of several, the
+// nearest on the correct side (the partner of j = l + 1/2 lies above it in
+// binding energy, that of j = l - 1/2 below).
+void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& records,
                         PartnerTable* table);
+
+// The partner found for the record at ordinal, or null.
+const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal);
 
 // The corrected energies of a batch, peak list or survey, sorted, to look up
 // a partner's peak.
@@ -58,5 +72,5 @@ struct PartnerEvidence {
 // the tolerance of that, never the peak `own` itself. taken, when given,
 // marks peaks that may not serve.
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
-                             const EnergyRecord* record, uint32_t measured, size_t own,
+                             const Match& match, uint32_t measured, size_t own,
                              uint32_t tolerance, const std::vector<bool>* taken);

@@ -168,10 +168,10 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
     std::vector<std::vector<Match>> matches;
     CollectMatches(db, rule, peaks.data(), peaks.size(), SIZE_MAX, &matches);
     // The same record may match several peaks: its partner is looked for once.
-    std::vector<const EnergyRecord*> records;
+    std::vector<RecordRef> records;
     for (const std::vector<Match>& answer : matches)
         for (const Match& match : answer)
-            records.push_back(match.record);
+            records.push_back({match.record, match.ordinal});
     PartnerTable partners;
     FindPartnerRecords(db, records, &partners);
     records.clear();
@@ -182,8 +182,7 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
     std::map<unsigned, ElementCandidates> byElement;
     for (size_t peak = 0; peak < peaks.size(); peak++) {
         for (const Match& match : matches[peak]) {
-            auto entry = partners.find(match.record);
-            const EnergyRecord* partner = entry != partners.end() ? entry->second : NULL;
+            const EnergyRecord* partner = PartnerOf(partners, match.ordinal);
             int64_t expected = partner == NULL ? 0
                                                : (int64_t)peaks[peak] + RecordEnergy(partner) -
                                                      RecordEnergy(match.record);
