@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "database.h"
 #include "find.h"
-#include "fixture_image.h"
 
 namespace {
 
@@ -24,7 +24,15 @@ const char FUZZ_DATA_FILE[] = "find-fuzz.bin";
 
 // The records of the tools' tests, with texts that are not UTF-8 and hold
 // terminal controls, and energies at the ends of the range.
-const std::vector<FixtureRecord> FUZZ_RECORDS = {
+struct FuzzRecord {
+    uint32_t energy;
+    uint32_t detailCode;
+    std::string symbol;
+    std::string line;
+    std::string formula;
+};
+
+const std::vector<FuzzRecord> FUZZ_RECORDS = {
     {29130, 101, "C", "1s", "CO2"},
     {28480, 0x41000066, "C", "1s", "C"},
     {28420, 1, "Ru", "3d3/2", "Ru"},
@@ -40,6 +48,37 @@ const std::vector<FixtureRecord> FUZZ_RECORDS = {
     {0, 9, "Xx", "1s", "zero"},
     {4294967295u, 10, "Xx", "1s", "largest"},
 };
+
+void AppendU32(std::string* image, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        *image += (char)(value >> shift);
+}
+
+// The data file of the records above: header, then each record's head and texts.
+bool WriteDataFile(const char* path)
+{
+    std::string image = DATABASE_MAGIC;
+    AppendU32(&image, (uint32_t)FUZZ_RECORDS.size());
+    AppendU32(&image, 0);  // the size, set below
+    for (const FuzzRecord& record : FUZZ_RECORDS) {
+        AppendU32(&image, record.energy);
+        AppendU32(&image, record.detailCode);
+        image += record.symbol.size() > 0 ? record.symbol[0] : '\0';
+        image += record.symbol.size() > 1 ? record.symbol[1] : '\0';
+        image += (char)(record.line.size() + 1);
+        image += (char)(record.formula.size() + 1);
+        image += record.line + '\0' + record.formula + '\0';
+    }
+    std::string size;
+    AppendU32(&size, (uint32_t)image.size());
+    image.replace(DATABASE_SIZE_OFFSET, 4, size);
+    FILE* file = fopen(path, "wb");
+    if (file == NULL)
+        return false;
+    bool written = fwrite(image.data(), 1, image.size(), file) == image.size();
+    return fclose(file) == 0 && written;
+}
 
 // Standard input is a real file, reused by every run, so that the tool can
 // check its descriptor as it does a terminal's or a pipe's.
@@ -60,7 +99,7 @@ void SetInput(const std::string& input)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzInput = tmpfile();
-    if (fuzzInput == NULL || !WriteBytes(FUZZ_DATA_FILE, BuildImage(FUZZ_RECORDS)))
+    if (fuzzInput == NULL || !WriteDataFile(FUZZ_DATA_FILE))
         abort();
     return 0;
 }
