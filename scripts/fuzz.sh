@@ -25,3 +25,10 @@ rm -rf "$csv_seeds" && mkdir -p "$csv_seeds"
 { printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$csv_seeds/elements.csv"
 "$top/build-fuzz/bin/csv_fuzz" -max_total_time="$fuzz_seconds" -max_len=2048 -print_final_stats=1 \
     "$csv_seeds" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
+# vantelix-find's arguments and input lines, seeded from its tests' cases; it
+# writes its small data file into the folder it runs in.
+find_seeds="$top/build-fuzz/find-seeds"
+rm -rf "$find_seeds" && mkdir -p "$find_seeds"
+cp "$top"/tests/fuzz/find_seeds/* "$find_seeds/"
+(cd "$top/build-fuzz" && ./bin/find_arguments_fuzz -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    "$find_seeds" 2>&1) | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"

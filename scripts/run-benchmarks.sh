@@ -4,7 +4,9 @@
 #    beside a one-pass read of the same file;
 #  - the Windows dialog in-process under Wine at 33,000 and 330,000 records;
 #  - vantelix-find against sqlite3 (with and without an index) and awk on the
-#    1,000,000-record table: one query and a batch of 1,000 peaks.
+#    1,000,000-record table: one query and a batch of 1,000 peaks;
+#  - vantelix-find's surveys and a streamed batch of 100,000 energies
+#    (benchmarks/find_benchmark.sh, printed as it runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-packages.sh" libbenchmark-dev sqlite3 python3 bc
@@ -48,6 +50,9 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ./ui-run.sh
 
 echo "== vantelix-find, sqlite3 and awk"
 "$top/benchmarks/compare_find.sh" "$native/vantelix-find" table-1000000 > find.txt
+
+echo "== vantelix-find surveys and a streamed batch"
+"$top/benchmarks/find_benchmark.sh" "$native" . | tee find-survey.txt
 
 echo "== Report"
 /usr/bin/python3 "$top/benchmarks/make_report.py" "$bench" > benchmark-results.md

@@ -11,6 +11,19 @@
 #include "fixture_image.h"
 #include "tool_run.h"
 
+#include <string.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <nlohmann/json.hpp>
+
+#include "answers.h"
+#include "database.h"
+#include "find_options.h"
+#include "matching.h"
+
 namespace {
 
 const std::vector<FixtureRecord> FIND_RECORDS = {
@@ -31,7 +44,8 @@ const std::vector<FixtureRecord> FIND_RECORDS = {
     {16230, 115, "S", "2p", "ZnS"},
 };
 
-const char MATCH_HEADER[] = "measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,detail_code\n";
+const char MATCH_HEADER[] = "measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,"
+                           "detail_code,partner_line,partner_expected_eV,partner_found_eV\n";
 
 struct FindCase {
     const char* name;
@@ -40,47 +54,59 @@ struct FindCase {
     std::string expected;
 };
 
-const std::string C_BY_DELTA = "284.80,+0.00,C,1s,C,284.80,+0.00,A102\n"
-                               "284.80,+0.00,C,1s,C,284.90,+0.10,110\n"
-                               "284.80,+0.00,C,1S,CH4,285.10,+0.30,103\n"
-                               "284.80,+0.00,C,1s,C,284.40,-0.40,111\n";
+const std::string C_BY_DELTA = "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
+                               "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
+                               "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"
+                               "284.80,+0.00,C,1s,C,284.40,-0.40,111,,,\n";
 
 const FindCase FIND_CASES[] = {
     {"by |delta| then energy; window ends inclusive; no symbol-less records",
      {"284.8", "--tol", "0.5"}, "", MATCH_HEADER + C_BY_DELTA},
     {"a charge-reference shift moves the window and is reported",
      {"285.3", "--tol", "0.5", "--shift", "-0.5"}, "",
-     std::string(MATCH_HEADER) + "285.30,-0.50,C,1s,C,284.80,+0.00,A102\n"
-                                 "285.30,-0.50,C,1s,C,284.90,+0.10,110\n"
-                                 "285.30,-0.50,C,1S,CH4,285.10,+0.30,103\n"
-                                 "285.30,-0.50,C,1s,C,284.40,-0.40,111\n"},
+     std::string(MATCH_HEADER) + "285.30,-0.50,C,1s,C,284.80,+0.00,A102,,,\n"
+                                 "285.30,-0.50,C,1s,C,284.90,+0.10,110,,,\n"
+                                 "285.30,-0.50,C,1S,CH4,285.10,+0.30,103,,,\n"
+                                 "285.30,-0.50,C,1s,C,284.40,-0.40,111,,,\n"},
     {"descending energy", {"284.8", "--tol", "0.5", "--sort", "-energy"}, "",
-     std::string(MATCH_HEADER) + "284.80,+0.00,C,1S,CH4,285.10,+0.30,103\n"
-                                 "284.80,+0.00,C,1s,C,284.90,+0.10,110\n"
-                                 "284.80,+0.00,C,1s,C,284.80,+0.00,A102\n"
-                                 "284.80,+0.00,C,1s,C,284.40,-0.40,111\n"},
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"
+                                 "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
+                                 "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
+                                 "284.80,+0.00,C,1s,C,284.40,-0.40,111,,,\n"},
     {"formula order keeps file order among equals", {"284.8", "--tol", "0.5", "--sort", "formula"},
      "",
-     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102\n"
-                                 "284.80,+0.00,C,1s,C,284.90,+0.10,110\n"
-                                 "284.80,+0.00,C,1s,C,284.40,-0.40,111\n"
-                                 "284.80,+0.00,C,1S,CH4,285.10,+0.30,103\n"},
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
+                                 "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
+                                 "284.80,+0.00,C,1s,C,284.40,-0.40,111,,,\n"
+                                 "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"},
     {"lines compare without letter case", {"284.8", "--tol", "0.5", "--element", "C", "--line", "1S"},
      "", MATCH_HEADER + C_BY_DELTA},
+    {"the element's letter case is ignored, as in the window's element choice",
+     {"284.8", "--tol", "0.5", "--element", "c"}, "", MATCH_HEADER + C_BY_DELTA},
+    {"blanks after a number on an input line are accepted like those before it",
+     {"-", "--tol", "0"}, "  284.8 \t\r\n291.3\t \n",
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
+                                 "291.30,+0.00,C,1s,CO2,291.30,+0.00,101,,,\n"},
+    {"an input line is one value whatever its length",
+     {"-", "--tol", "0"}, "284.8" + std::string(300, '0') + "\n",
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"},
+    {"empty input gives the csv header alone", {"-"}, "", MATCH_HEADER},
+    {"blank input gives the csv header alone", {"-"}, "\n \n\n", MATCH_HEADER},
     {"an unlisted line matches nothing", {"284.8", "--tol", "0.5", "--element", "C", "--line", "2p"},
      "", MATCH_HEADER},
     {"a limit per energy", {"284.8", "--tol", "0.5", "--limit", "1"}, "",
-     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102\n"},
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"},
     {"energies from input, one per line", {"-", "--tol", "0"}, "284.8\n\n291.3\n",
-     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102\n"
-                                 "291.30,+0.00,C,1s,CO2,291.30,+0.00,101\n"},
+     std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
+                                 "291.30,+0.00,C,1s,CO2,291.30,+0.00,101,,,\n"},
     {"peaks ranked by the sum of |delta|, the closest record per peak",
      {"--peaks", "1021.8,161.9", "--tol", "0.5"}, "",
-     "rank,formula,sum_abs_delta_eV,peak_eV,element,line,energy_eV,delta_eV,detail_code\n"
-     "1,ZnS,0.00,1021.80,Zn,2p3/2,1021.80,+0.00,105\n"
-     "1,ZnS,0.00,161.90,S,2p,161.90,+0.00,106\n"
-     "2,Zn(S),0.90,1021.80,Zn,2p3/2,1022.30,+0.50,113\n"
-     "2,Zn(S),0.90,161.90,S,2p,161.50,-0.40,114\n"},
+     "rank,formula,sum_abs_delta_eV,peak_eV,element,line,energy_eV,delta_eV,detail_code,"
+     "partner_line,partner_expected_eV,partner_found_eV\n"
+     "1,ZnS,0.00,1021.80,Zn,2p3/2,1021.80,+0.00,105,,,\n"
+     "1,ZnS,0.00,161.90,S,2p,161.90,+0.00,106,,,\n"
+     "2,Zn(S),0.90,1021.80,Zn,2p3/2,1022.30,+0.50,113,,,\n"
+     "2,Zn(S),0.90,161.90,S,2p,161.50,-0.40,114,,,\n"},
     {"groups with count, median, minimum, maximum and spread, largest first",
      {"--group", "284.8", "--tol", "0.5"}, "",
      "formula,element,line,count,median_eV,min_eV,max_eV,spread_eV\n"
@@ -124,7 +150,8 @@ TEST(Find, TableAlignsColumnsAndJsonIsAnArrayOfObjects)
     ToolRun json = Find({"291.3", "--tol", "0", "--data", "find.bin", "--format", "json"});
     EXPECT_EQ(json.out, "[\n  {\"measured_eV\": 291.30, \"shift_eV\": 0.00, \"element\": \"C\", "
                         "\"line\": \"1s\", \"formula\": \"CO2\", \"energy_eV\": 291.30, "
-                        "\"delta_eV\": 0.00, \"detail_code\": \"101\"}\n]\n");
+                        "\"delta_eV\": 0.00, \"detail_code\": \"101\", \"partner_line\": \"\", "
+                        "\"partner_expected_eV\": null, \"partner_found_eV\": null}\n]\n");
     ToolRun none = Find({"5000", "--tol", "0", "--data", "find.bin", "--format", "json"});
     EXPECT_EQ(none.out, "[]\n");
 }
@@ -149,6 +176,18 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
         {{"1", "2"}, EXIT_TOOL_USAGE, "more than one energy"},
         {{"1", "--tol"}, EXIT_TOOL_USAGE, "--tol needs a value"},
         {{}, EXIT_TOOL_USAGE, "no energy given"},
+        {{"42949672.96"}, EXIT_TOOL_USAGE, "larger than 42949672.95: 42949672.96"},
+        {{"99999999999999999999"}, EXIT_TOOL_USAGE, "larger than 42949672.95"},
+        {{"--peaks", "1,42949673"}, EXIT_TOOL_USAGE, "--peaks: larger than 42949672.95: 42949673"},
+        {{"1", "--tol", "50000000"}, EXIT_TOOL_USAGE, "--tol: larger than 42949672.95"},
+        {{"42949672.95", "--shift", "0.01"}, EXIT_TOOL_USAGE, "outside 0 to 42949672.95 eV"},
+        {{"0.3", "--shift", "-0.5"}, EXIT_TOOL_USAGE, "outside 0 to 42949672.95 eV"},
+        {{"1", "--element", "1"}, EXIT_TOOL_USAGE, "--element: not an element symbol"},
+        {{"1", "--element", "Fe2"}, EXIT_TOOL_USAGE, "--element: not an element symbol"},
+        {{"--group", "--peaks", "1,2"}, EXIT_TOOL_USAGE, "--peaks, --group and --survey cannot"},
+        {{"--peaks", "1,2", "--group"}, EXIT_TOOL_USAGE, "--peaks, --group and --survey cannot"},
+        {{"--peaks", "1,2", "--peaks", "3,4"}, EXIT_TOOL_USAGE, "--peaks given twice"},
+        {{"--group", "1", "--group"}, EXIT_TOOL_USAGE, "--group given twice"},
         {{"1", "--data", "missing.bin"}, EXIT_TOOL_BAD_DATA, "missing.bin: the file cannot be opened"},
     };
     for (const auto& c : cases) {
@@ -165,6 +204,200 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
     EXPECT_EQ(lines.status, EXIT_TOOL_BAD_DATA);
     EXPECT_NE(lines.err.find("input line 2: not a number: abc"), std::string::npos);
     EXPECT_NE(lines.out.find("284.80,"), std::string::npos) << "good lines are still answered";
+}
+
+// Input lines: each is one value however long, counted right for messages.
+TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
+{
+    ASSERT_TRUE(WriteBytes("lines.bin", BuildImage(FIND_RECORDS)));
+    struct {
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {"284.8" + std::string(300, '0') + "\nabc\n", "input line 2: not a number: abc\n"},
+        {std::string(300, ' ') + "x\n\n284.8 5\n", "input line 1: not a number: x\n"
+                                                     "vantelix-find: input line 3: not a number: 284.8 5\n"},
+        {"1\n" + std::string(400, '9') + "\n", "input line 2: larger than 42949672.95: 999"},
+        {"42949672.96", "input line 1: larger than 42949672.95: 42949672.96\n"},
+        {"1.5\n\x1b[31mred\n", "input line 2: not a number: \xEF\xBF\xBD[31mred\n"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = Find({"-", "--data", "lines.bin", "--format", "csv"}, c.input);
+        SCOPED_TRACE(run.err);
+        EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_NE(run.err.find(c.message), std::string::npos);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+                  std::count(c.message, c.message + strlen(c.message), '\n') + (c.message[strlen(c.message) - 1] != '\n'));
+    }
+}
+
+// Energies on the command line reach the largest a record holds, and two
+// different energies never become the same record by saturating.
+TEST(Find, EnergiesReachTheLargestRecordEnergy)
+{
+    const std::vector<FixtureRecord> records = {
+        {999999999, 1, "Xx", "1s", "field limit"},
+        {1000000000, 2, "Xx", "1s", "just above the field"},
+        {4294967295u, 3, "Xx", "1s", "largest"},
+    };
+    ASSERT_TRUE(WriteBytes("large.bin", BuildImage(records)));
+    ToolRun largest = Find({"42949672.95", "--tol", "0", "--data", "large.bin", "--format", "csv"});
+    EXPECT_EQ(largest.status, EXIT_TOOL_OK) << largest.err;
+    EXPECT_EQ(largest.out, std::string(MATCH_HEADER) +
+                               "42949672.95,+0.00,Xx,1s,largest,42949672.95,+0.00,3,,,\n");
+    ToolRun peaks = Find({"--peaks", "42949672.95,10000000", "--tol", "0", "--data", "large.bin",
+                          "--format", "csv"});
+    EXPECT_EQ(peaks.status, EXIT_TOOL_OK) << peaks.err;
+    EXPECT_EQ(peaks.out.find("field limit"), std::string::npos) << peaks.out;
+    EXPECT_EQ(peaks.out.find("1,"), std::string::npos) << "no formula has both: " << peaks.out;
+    ToolRun input = Find({"-", "--tol", "0", "--data", "large.bin", "--format", "csv"},
+                         "10000000.00\n");
+    EXPECT_NE(input.out.find("just above the field"), std::string::npos) << input.out;
+}
+
+// Texts that are not UTF-8, or that hold terminal controls, give valid JSON
+// and a harmless table whose columns align by characters.
+TEST(Find, AnyRecordTextGivesValidJsonAndAHarmlessTable)
+{
+    const std::vector<FixtureRecord> records = {
+        {10000, 1, "Fe", "2p\xff", "bad \xC3 byte"},
+        {10010, 2, "Fe", "2p\x1b[2J", "\x1b]0;title\x07"},
+        {10020, 3, "Fe", "2p", "\xCE\xB1-Fe\xE2\x82\x82O\xE2\x82\x83"},
+        {10030, 4, "Fe", "2p", "\xC2\x9B" "31m"},
+    };
+    ASSERT_TRUE(WriteBytes("text.bin", BuildImage(records)));
+    ToolRun json = Find({"100", "--tol", "1", "--data", "text.bin", "--format", "json"});
+    EXPECT_EQ(json.status, EXIT_TOOL_OK);
+    EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out;
+    EXPECT_NE(json.out.find("bad \xEF\xBF\xBD byte"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\xCE\xB1-Fe\xE2\x82\x82O\xE2\x82\x83"), std::string::npos);
+
+    ToolRun csv = Find({"100", "--tol", "1", "--data", "text.bin", "--format", "csv"});
+    EXPECT_NE(csv.out.find("bad \xEF\xBF\xBD byte"), std::string::npos) << csv.out;
+
+    ToolRun table = Find({"100", "--tol", "1", "--data", "text.bin"});
+    EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find('\x07'), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("\xC2\x9B"), std::string::npos) << table.out;
+    // Every row's energy column starts at the same character.
+    std::vector<size_t> columns;
+    size_t start = table.out.find('\n') + 1;
+    for (size_t end; (end = table.out.find('\n', start)) != std::string::npos && end > start;
+         start = end + 1) {
+        std::string row = table.out.substr(start, end - start);
+        size_t at = row.find("Energy") != std::string::npos ? row.find("Energy") : row.find("100.");
+        ASSERT_NE(at, std::string::npos) << row;
+        size_t characters = 0;
+        for (size_t i = 0; i < at; i++)
+            characters += ((unsigned char)row[i] & 0xC0) != 0x80;
+        columns.push_back(characters);
+    }
+    ASSERT_EQ(columns.size(), 5u) << table.out;
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), columns[0]), 5) << table.out;
+}
+
+TEST(Find, NoAnswerStillGivesTheFormatsFrame)
+{
+    ASSERT_TRUE(WriteBytes("frame.bin", BuildImage(FIND_RECORDS)));
+    for (const char* input : {"", "\n\n", "abc\n"}) {
+        ToolRun json = Find({"-", "--data", "frame.bin", "--format", "json"}, input);
+        EXPECT_EQ(json.out, "[]\n");
+        ToolRun table = Find({"-", "--data", "frame.bin"}, input);
+        EXPECT_EQ(table.out, "");
+    }
+}
+
+// Found through PATH or a link, the program still finds the data file
+// beside itself: the test program's folder holds the demonstration file.
+TEST(Find, TheDataFileBesideTheRunningProgramIsFound)
+{
+    ToolRun run = Find({"284.2", "--tol", "0", "--format", "csv", "--element", "C"});
+    EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    EXPECT_NE(run.out.find(",C,1s,C,284.20,"), std::string::npos) << run.out << run.err;
+}
+
+// A batch larger than one walk's share is answered in input order, each
+// answer the same as when asked alone.
+TEST(Find, ALongBatchIsAnsweredInPiecesInItsOrder)
+{
+    ASSERT_TRUE(WriteBytes("batch.bin", BuildImage(FIND_RECORDS)));
+    const char* energies[] = {"284.8", "161.9", "1021.8", "5", "291.3"};
+    std::string input;
+    std::string expected;
+    for (int i = 0; i < FIND_CHUNK_ENERGIES + 7; i++) {
+        const char* energy = energies[(i * 7) % 5];
+        input += std::string(energy) + "\n";
+        if (i < 5) {
+            ToolRun alone = Find({energy, "--data", "batch.bin", "--format", "csv"});
+            expected += alone.out.substr(alone.out.find('\n') + 1);
+        }
+    }
+    ToolRun batch = Find({"-", "--data", "batch.bin", "--format", "csv"}, input);
+    EXPECT_EQ(batch.status, EXIT_TOOL_OK);
+    std::string rows = batch.out.substr(batch.out.find('\n') + 1);
+    EXPECT_EQ(rows.substr(0, expected.size()), expected);
+}
+
+TEST(Find, MatchesBeyondTheBudgetAreGivenUp)
+{
+    ASSERT_TRUE(WriteBytes("budget.bin", BuildImage(FIND_RECORDS)));
+    Database db;
+    ResetDatabase(&db);
+    OpenDatabase("budget.bin", &db);
+    ASSERT_NE(db.records, nullptr);
+    FindOptions options;
+    char program[] = "vantelix-find";
+    char energy[] = "284.8";
+    char* argv[] = {program, energy, NULL};
+    ASSERT_EQ(ParseFindArguments(2, argv, &options), "");
+    MatchRule rule = MakeMatchRule(&db, options);
+    uint32_t corrected[] = {28480, 28480, 16190};
+    std::vector<std::vector<Match>> matches;
+    EXPECT_TRUE(CollectMatches(&db, rule, corrected, 3, 12, &matches));
+    EXPECT_EQ(matches[0].size(), 4u);
+    EXPECT_EQ(matches[2].size(), 4u);
+    EXPECT_FALSE(CollectMatches(&db, rule, corrected, 3, 11, &matches));
+    EXPECT_TRUE(matches.empty());
+    CloseDatabase(&db);
+}
+
+// Standard input that cannot be read is status 1 with the reason; when
+// descriptor 0 is closed, the data file that takes it is never read as the
+// list of energies.
+TEST(Find, StandardInputThatCannotBeReadIsReported)
+{
+    ASSERT_TRUE(WriteBytes("input.bin", BuildImage(FIND_RECORDS)));
+#ifndef _WIN32
+    // msvcrt reads a write-only stream as an empty one, without an error.
+    ASSERT_TRUE(WriteBytes("write-only.txt", {'1', '\n'}));
+    FILE* writeOnly = fopen("write-only.txt", "ab");
+    ASSERT_NE(writeOnly, nullptr);
+    ToolRun run = RunToolWithInput(
+        [](int argc, char** argv, FILE*, FILE* out, FILE* err) {
+            FILE* in = fopen("write-only.txt", "ab");
+            int status = RunFind(argc, argv, in, out, err);
+            fclose(in);
+            return status;
+        },
+        {"vantelix-find", "-", "--data", "input.bin"}, "");
+    fclose(writeOnly);
+    EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(run.err.find("vantelix-find: standard input: "), std::string::npos) << run.err;
+    remove("write-only.txt");
+    ToolRun closed = RunToolWithInput(
+        [](int argc, char** argv, FILE*, FILE* out, FILE* err) {
+            // A stream whose descriptor is closed: the next open takes its number.
+            FILE* in = fdopen(dup(0), "r");
+            close(fileno(in));
+            int status = RunFind(argc, argv, in, out, err);
+            fclose(in);
+            return status;
+        },
+        {"vantelix-find", "-", "--data", "input.bin"}, "");
+    EXPECT_EQ(closed.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(closed.err.find("vantelix-find: standard input: "), std::string::npos) << closed.err;
+    EXPECT_EQ(closed.err.find("input line"), std::string::npos) << closed.err;
+#endif
 }
 
 TEST(Find, DamagedDataFilesAreRefusedWithTheirReason)

@@ -1,0 +1,70 @@
+#!/bin/bash
+# vantelix-find's surveys and streamed batches, timed, in one run:
+#  - a survey of 100 and of 1,000 peaks over 33,000 and 1,000,000 records
+#    (goal: 1,000 peaks over 1,000,000 records in under 1 s);
+#  - a batch of 100,000 energies over 1,000,000 records, streamed, with its
+#    time and peak memory next to sqlite3 with an index on energy (goal: at
+#    most half sqlite3's time).
+# Tables are made with vantelix-gen (seed 1) unless they exist already.
+# Usage: find_benchmark.sh BIN_FOLDER [WORK_FOLDER]
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+work=${2:-.}
+mkdir -p "$work"
+cd "$work"
+
+for size in 33000 1000000; do
+    if [ ! -f "table-$size.bin" ]; then
+        "$bin/vantelix-gen" --seed 1 "$size" > "table-$size.csv"
+        "$bin/vantelix-pack" "table-$size.csv" "table-$size.bin"
+    fi
+done
+
+# Peak lists spread over 0-1,500 eV (seeded, repeatable).
+peaks() { awk -v n="$1" -v seed="$2" 'BEGIN { srand(seed); for (i = 0; i < n; i++) printf "%.2f\n", rand() * 1500 }'; }
+peaks 100 11 > peaks-100.txt
+peaks 1000 12 > peaks-1000.txt
+peaks 100000 13 > batch-100000.txt
+
+# Prints "seconds peak_kB" of one run of "$@" (input from $input, output counted).
+measure() {
+    /usr/bin/time -f "%e %M" -o time.tmp "$@" < "$input" > out.tmp
+    cat time.tmp
+}
+
+# The median of three runs by time; prints "seconds peak_kB".
+median3() {
+    { measure "$@"; measure "$@"; measure "$@"; } | sort -g | sed -n 2p
+}
+
+printf '%-44s %10s %12s %10s\n' "What" "Seconds" "Peak memory" "Rows"
+for size in 33000 1000000; do
+    for n in 100 1000; do
+        input=peaks-$n.txt
+        result=$(median3 "$bin/vantelix-find" --survey - --tol 0.5 --format csv --data "table-$size.bin")
+        printf '%-44s %10s %9s kB %10s\n' "survey of $n peaks, $size records" \
+            $result "$(($(wc -l < out.tmp) - 1))"
+    done
+done
+
+input=batch-100000.txt
+result=$(measure "$bin/vantelix-find" - --tol 0.5 --format csv --data table-1000000.bin)
+find_seconds=${result% *}
+printf '%-44s %10s %9s kB %10s\n' "vantelix-find, 100,000 energies, streamed" $result \
+    "$(($(wc -l < out.tmp) - 1))"
+
+rm -f indexed.sqlite
+sqlite3 indexed.sqlite <<EOS
+CREATE TABLE records(element TEXT, line TEXT, formula TEXT, energy_eV REAL, detail_code TEXT);
+.mode csv
+.import --skip 1 table-1000000.csv records
+CREATE INDEX records_energy ON records(energy_eV);
+EOS
+awk '{ printf "SELECT * FROM records WHERE energy_eV BETWEEN %.2f AND %.2f;\n", $1 - 0.5, $1 + 0.5 }' \
+    batch-100000.txt > batch-100000.sql
+input=batch-100000.sql
+result=$(measure sqlite3 -csv indexed.sqlite)
+sqlite_seconds=${result% *}
+printf '%-44s %10s %9s kB %10s\n' "sqlite3 with an index, the same batch" $result "$(wc -l < out.tmp)"
+echo "vantelix-find / sqlite3 time: $(echo "scale=2; $find_seconds / $sqlite_seconds" | bc -l)"
+rm -f out.tmp time.tmp

@@ -1,0 +1,290 @@
+// vantelix-find on the demonstration data: surveys of real materials, the
+// spin-orbit partners, kinetic energies and the survey picture.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "find.h"
+#include "fixture_image.h"
+#include "tool_run.h"
+
+namespace {
+
+// The demonstration data packed for the running test alone: tests run in
+// parallel, and Windows cannot replace a file another process has mapped.
+std::string DemoData()
+{
+    return std::string("demo-") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+           ".bin";
+}
+
+ToolRun Find(std::vector<std::string> args, const std::string& input = "")
+{
+    args.insert(args.begin(), "vantelix-find");
+    args.insert(args.end(), {"--data", DemoData()});
+    return RunToolWithInput(RunFind, args, input);
+}
+
+class FindOnDemoData : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", DemoData()});
+        ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+    }
+    void TearDown() override { remove(DemoData().c_str()); }
+};
+
+// The survey's csv: per row the element (empty when unexplained) and the peak.
+struct SurveyRow {
+    std::string rank;
+    std::string element;
+    std::string measured;
+    std::string evidence;
+};
+
+std::vector<SurveyRow> ReadSurveyRows(const std::string& csv)
+{
+    std::vector<SurveyRow> rows;
+    size_t start = csv.find('\n') + 1;
+    for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields;
+        std::string line = csv.substr(start, end - start);
+        for (size_t at = 0;;) {
+            size_t comma = line.find(',', at);
+            fields.push_back(line.substr(at, comma == std::string::npos ? comma : comma - at));
+            if (comma == std::string::npos || fields.size() == 7) {
+                if (comma != std::string::npos)
+                    fields.push_back(line.substr(comma + 1));
+                break;
+            }
+            at = comma + 1;
+        }
+        if (fields.size() == 8)
+            rows.push_back({fields[0], fields[1], fields[3], fields[7]});
+    }
+    return rows;
+}
+
+// A survey peak list of a real material and the elements it holds.
+struct Material {
+    const char* name;
+    const char* peaks;
+    std::set<std::string> elements;
+};
+
+// Binding energies of the clean metals as published: the ISO 15472
+// calibration energies (M. P. Seah, Surf. Interface Anal. 31 (2001) 721:
+// Cu 2p3/2 932.62, Ag 3d5/2 368.21, Au 4f7/2 83.95 eV), the recommended
+// elemental values of C. J. Powell (Appl. Surf. Sci. 89 (1995) 141) and the
+// metal spectra of the Handbook of X-ray Photoelectron Spectroscopy (Moulder,
+// Stickle, Sobol and Bomben, Perkin-Elmer 1992), to 0.1 eV; adventitious
+// carbon C 1s at 284.8 eV (Barr and Seal, J. Vac. Sci. Technol. A 13 (1995)
+// 1239). The demonstration data holds Williams' elemental values (C 1s
+// 284.2), so the tolerance is 1 eV, as a user matching against elements
+// would choose.
+const Material MATERIALS[] = {
+    {"brass (Cu-Zn) with adventitious carbon: Cu 2p3/2, 2p1/2, 3p; Zn 2p3/2, 2p1/2, 3p; C 1s",
+     "932.6,952.4,75.1,1021.7,1044.7,88.6,284.8", {"Cu", "Zn", "C"}},
+    {"gold film on silicon: Au 4f7/2, 4f5/2, 4d5/2, 4d3/2, 4p3/2; Si 2p, 2s",
+     "84.0,87.7,335.1,353.2,546.3,99.3,150.5", {"Au", "Si"}},
+    {"silver foil with adventitious carbon: Ag 3d5/2, 3d3/2, 3p3/2, 3p1/2, 3s; C 1s",
+     "368.2,374.2,573.0,604.0,719.0,284.8", {"Ag", "C"}},
+    {"permalloy (Ni-Fe): Ni 2p3/2, 2p1/2, 3p; Fe 2p3/2, 2p1/2, 3p",
+     "852.7,870.0,66.2,706.8,719.9,52.8", {"Ni", "Fe"}},
+    {"platinum-palladium alloy: Pt 4f7/2, 4f5/2, 4d5/2, 4d3/2; Pd 3d5/2, 3d3/2",
+     "71.1,74.4,314.6,331.6,335.2,340.5", {"Pt", "Pd"}},
+};
+
+}  // namespace
+
+TEST_F(FindOnDemoData, RealSurveysNameTheirTrueElementsFirst)
+{
+    for (const Material& material : MATERIALS) {
+        SCOPED_TRACE(material.name);
+        ToolRun run = Find({"--survey", material.peaks, "--tol", "1", "--format", "csv"});
+        ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        std::vector<SurveyRow> rows = ReadSurveyRows(run.out);
+        std::set<std::string> seen;
+        size_t peaks = std::count(material.peaks, material.peaks + strlen(material.peaks), ',') + 1;
+        EXPECT_EQ(rows.size(), peaks) << run.out;
+        for (const SurveyRow& row : rows) {
+            EXPECT_EQ(material.elements.count(row.element), 1u)
+                << "peak " << row.measured << " went to '" << row.element << "'\n" << run.out;
+            seen.insert(row.element);
+            EXPECT_LE(std::stoul(row.rank), material.elements.size()) << run.out;
+        }
+        EXPECT_EQ(seen, material.elements) << run.out;
+    }
+}
+
+// Near 284 eV, C 1s (284.2) and Ru 3d3/2 (284.2) compete for one peak: Ru's
+// 3d5/2 partner at 280.0 decides it.
+TEST_F(FindOnDemoData, APartnerDecidesBetweenCarbonAndRuthenium)
+{
+    // Ruthenium metal: Ru 3d5/2 280.0, 3d3/2 284.2, 3p3/2 461.5, 3p1/2 483.5.
+    ToolRun ruthenium = Find({"--survey", "280.0,284.3,461.5,483.5", "--format", "csv"});
+    EXPECT_EQ(ruthenium.out, "rank,element,score,measured_eV,line,energy_eV,delta_eV,evidence\n"
+                             "1,Ru,8,280.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
+                             "1,Ru,8,284.30,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
+                             "1,Ru,8,461.50,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
+                             "1,Ru,8,483.50,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
+    // Carbon on gold, no ruthenium: Ru 3d3/2 would need its 3d5/2 near 280.2.
+    ToolRun carbon = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format",
+                           "csv"});
+    EXPECT_NE(carbon.out.find("\n2,C,1,284.40,1s,284.20,-0.20,no spin-orbit partner\n"),
+              std::string::npos)
+        << carbon.out;
+    EXPECT_EQ(carbon.out.find(",Ru,"), std::string::npos) << carbon.out;
+    ToolRun evidence = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1",
+                             "--element", "Ru", "--format", "csv"});
+    EXPECT_EQ(evidence.out.find(",Ru,"), std::string::npos)
+        << "alone, Ru 3d3/2 with no 3d5/2 scores 0: " << evidence.out;
+}
+
+TEST_F(FindOnDemoData, PartnersAreFoundAmongTheOtherEnergiesOnly)
+{
+    const char header[] = "measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,"
+                          "detail_code,partner_line,partner_expected_eV,partner_found_eV\n";
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"a single energy: expected, never found", {"706.9", "--element", "Fe"}, "",
+         std::string(header) + "706.90,+0.00,Fe,2p3/2,Fe,706.80,-0.10,0,2p1/2,720.00,\n"},
+        {"a batch: found at the nearest other energy", {"-", "--element", "Fe"},
+         "706.9\n719.8\n720.3\n",
+         std::string(header) + "706.90,+0.00,Fe,2p3/2,Fe,706.80,-0.10,0,2p1/2,720.00,719.80\n"
+                               "719.80,+0.00,Fe,2p1/2,Fe,719.90,+0.10,0,2p3/2,706.70,706.90\n"
+                               "720.30,+0.00,Fe,2p1/2,Fe,719.90,-0.40,0,2p3/2,707.20,706.90\n"},
+        {"a partner at its own position is not found by its own peak",
+         {"-", "--element", "Fe", "--line", "3p1/2"}, "52.7\n706.8\n",
+         std::string(header) + "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,\n"},
+        {"but by the same energy given again", {"-", "--element", "Fe", "--line", "3p1/2"},
+         "52.7\n52.7\n",
+         std::string(header) + "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,52.70\n"
+                               "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,52.70\n"},
+        {"s lines have none", {"284.2", "--element", "C", "--tol", "0"}, "",
+         std::string(header) + "284.20,+0.00,C,1s,C,284.20,+0.00,0,,,\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--format", "csv", "--tol", "0.5"});
+        ToolRun run = Find(args, c.input);
+        EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        EXPECT_EQ(run.out, c.expected);
+    }
+    ToolRun table = Find({"-", "--element", "Fe", "--tol", "0.5"}, "706.9\n719.8\n");
+    EXPECT_NE(table.out.find("2p1/2 @ 720.00 \xE2\x9C\x93 719.80"), std::string::npos) << table.out;
+    ToolRun missing = Find({"-", "--element", "Fe", "--tol", "0.5"}, "706.9\n100\n");
+    EXPECT_NE(missing.out.find("2p1/2 @ 720.00 \xE2\x9C\x97"), std::string::npos) << missing.out;
+}
+
+// Kinetic energies: binding = photon energy - kinetic - work function.
+TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
+{
+    // Au 4f7/2 (83.90) by Al K-alpha with a 4.5 eV work function: 1486.6 - 83.9 - 4.5.
+    ToolRun gold = Find({"1398.2", "--ke", "--source", "al", "--work-function", "4.5",
+                         "--element", "Au", "--tol", "0.2", "--format", "csv"});
+    EXPECT_EQ(gold.status, EXIT_TOOL_OK) << gold.err;
+    EXPECT_EQ(gold.out, "kinetic_eV,measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,"
+                        "detail_code,partner_line,partner_expected_eV,partner_found_eV\n"
+                        "1398.20,83.90,+0.00,Au,4f7/2,Au,83.90,+0.00,0,4f5/2,87.60,\n");
+    ToolRun headline = Find({"1398.2", "--ke", "--source", "AL", "--work-function", "4.5",
+                             "--element", "Au", "--tol", "0.2"});
+    EXPECT_NE(headline.out.find("83.90 eV \xC2\xB1 0.20 eV (kinetic 1398.20 eV, photon 1486.60 eV, "
+                                "work function 4.50 eV: binding 83.90 eV)"),
+              std::string::npos)
+        << headline.out;
+    // Brass by Mg K-alpha (1253.6): Cu 2p3/2 932.6 and 2p1/2 952.4, Zn 2p3/2 1021.7;
+    // Zn 2p1/2 (1044.7) lies outside the survey of kinetic energies given.
+    ToolRun brass = Find({"--survey", "-", "--ke", "--source", "mg", "--format", "csv"},
+                         "321.0\n301.2\n231.9\n");
+    EXPECT_EQ(brass.out,
+              "rank,element,score,kinetic_eV,measured_eV,line,energy_eV,delta_eV,evidence\n"
+              "1,Cu,4,321.00,932.60,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
+              "1,Cu,4,301.20,952.40,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
+              "2,Zn,1,231.90,1021.70,2p3/2,1021.80,+0.10,"
+              "partner 2p1/2 expected at 1044.80: outside the survey\n");
+    // The same peaks as binding energies by a photon energy given in eV.
+    ToolRun number = Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format",
+                           "csv"});
+    EXPECT_NE(number.out.find("1,Cu,4,554.00,932.60,2p3/2"), std::string::npos) << number.out;
+
+    struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } refused[] = {
+        {{"100", "--ke"}, EXIT_TOOL_USAGE, "--ke needs --source"},
+        {{"100", "--ke", "--source", "xx"}, EXIT_TOOL_USAGE, "--source: al, mg, ag, cr, ga"},
+        {{"1490", "--ke", "--source", "al"}, EXIT_TOOL_BAD_DATA,
+         "kinetic energy 1490.00 eV is above the photon energy minus the work function (1486.60 eV)"},
+        {{"1485", "--ke", "--source", "al", "--work-function", "2"}, EXIT_TOOL_BAD_DATA,
+         "kinetic energy 1485.00 eV is above"},
+    };
+    for (const auto& c : refused) {
+        ToolRun run = Find(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    ToolRun line = Find({"-", "--ke", "--source", "mg", "--format", "csv"}, "321.0\n1300\n");
+    EXPECT_EQ(line.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(line.err.find("input line 2: kinetic energy 1300.00 eV is above"), std::string::npos)
+        << line.err;
+    EXPECT_NE(line.out.find("321.00,932.60,"), std::string::npos) << line.out;
+}
+
+TEST_F(FindOnDemoData, SurveyJsonHoldsElementsThenTheUnexplainedPeaks)
+{
+    ToolRun run = Find({"--survey", "84.0,87.7,1.0", "--format", "json"});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    nlohmann::json survey = nlohmann::json::parse(run.out);
+    ASSERT_EQ(survey.size(), 2u) << run.out;
+    EXPECT_EQ(survey[0]["rank"], 1);
+    EXPECT_EQ(survey[0]["element"], "Au");
+    EXPECT_EQ(survey[0]["score"], 4);
+    EXPECT_EQ(survey[0]["peaks"][1]["line"], "4f5/2");
+    EXPECT_EQ(survey[0]["peaks"][1]["evidence"], "4f7/2 partner found at 84.00");
+    EXPECT_TRUE(survey[1]["rank"].is_null());
+    EXPECT_EQ(survey[1]["peaks"][0]["measured_eV"], 1.0);
+    EXPECT_EQ(survey[1]["peaks"][0]["evidence"], "unexplained");
+    ToolRun limited = Find({"--survey", "84.0,87.7,284.2", "--limit", "1", "--format", "csv"});
+    EXPECT_NE(limited.out.find(",,,284.20,,,,unexplained\n"), std::string::npos) << limited.out;
+    ToolRun empty = Find({"--survey", "-", "--format", "json"}, "");
+    EXPECT_EQ(empty.out, "[]\n");
+}
+
+TEST_F(FindOnDemoData, SurveyPictureShowsPeaksPartnersAndTheFallingAxis)
+{
+    ToolRun run = Find({"--survey", "706.8,52.8,1.0", "--svg", "survey.svg"});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    std::vector<unsigned char> bytes = ReadBytes("survey.svg");
+    std::string svg(bytes.begin(), bytes.end());
+    remove("survey.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find(">Fe 2p3/2 706.80<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">? 1.00<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("#9a9a9a"), std::string::npos) << "unexplained peaks are grey";
+    EXPECT_NE(svg.find("partner expected at 719.90"), std::string::npos) << svg;
+    // Higher binding energies lie further left.
+    size_t high = svg.find("translate(", svg.find("Fe 2p3/2") - 80);
+    size_t low = svg.find("translate(", svg.find("Fe 3p") - 80);
+    EXPECT_LT(std::stod(svg.substr(high + 10)), std::stod(svg.substr(low + 10)));
+
+    ToolRun unwritable = Find({"--survey", "706.8", "--svg", "no-such-folder/survey.svg"});
+    EXPECT_EQ(unwritable.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(unwritable.err.find("vantelix-find: no-such-folder/survey.svg: "), std::string::npos);
+    ToolRun notSurvey = Find({"706.8", "--svg", "x.svg"});
+    EXPECT_EQ(notSurvey.status, EXIT_TOOL_USAGE);
+}

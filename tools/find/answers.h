@@ -1,0 +1,44 @@
+// vantelix-find's answers: the matches of each energy, grouped matches, and
+// the formulas that explain a peak list.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "database.h"
+#include "find_options.h"
+#include "matching.h"
+#include "output.h"
+
+// One energy of a batch: as given, and its binding energy after the shift.
+struct GivenEnergy {
+    uint32_t given;
+    uint32_t corrected;
+};
+
+// How many energies one walk answers at most, and how many matches a walk
+// may hold before the batch is answered in smaller pieces.
+enum {
+    FIND_CHUNK_ENERGIES = 4096,
+    FIND_MATCH_BUDGET = 1 << 21,
+};
+
+// The csv and json columns of each mode.
+Columns MatchColumns(const FindOptions& options);
+Columns GroupColumns();
+Columns PeakColumns(const FindOptions& options);
+
+// Answers every energy in the order given, a chunk of energies per walk, each
+// answer printed as soon as its chunk is walked: memory holds one chunk's
+// matches. Partners are looked for among all the energies of the batch.
+void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
+                 const std::vector<GivenEnergy>& energies);
+
+// --peaks: the formulas with a record for every peak, by the sum of |delta|.
+void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
+                 const std::vector<GivenEnergy>& peaks);
+
+// The headline of an energy's answer.
+std::string EnergyTitle(const FindOptions& options, const GivenEnergy& energy);

@@ -1,0 +1,279 @@
+// vantelix-find: the dialog's search from the command line, with a signed
+// difference column, spin-orbit partners, several peaks against one
+// compound, grouped statistics, whole surveys, kinetic energies and a
+// charge-reference shift. This file runs it: arguments, the data file, the
+// energies from standard input, and the answer of the mode chosen.
+#include "find.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "answers.h"
+#include "commands.h"
+#include "database.h"
+#include "find_options.h"
+#include "matching.h"
+#include "output.h"
+#include "surveys.h"
+
+namespace {
+
+// The part of a bad input line quoted in its message.
+const size_t FIND_QUOTED_INPUT_BYTES = 60;
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Where the running program lies, whatever name started it (a PATH lookup,
+// a symbolic link); argv[0] where the system cannot say.
+std::string ProgramPath(const char* argv0)
+{
+#ifdef _WIN32
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+    if (length > 0 && length < sizeof path)
+        return std::string(path, length);
+#elif defined(__linux__)
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0 && (size_t)length < sizeof path)
+        return std::string(path, (size_t)length);
+#endif
+    return argv0 != NULL ? argv0 : "";
+}
+
+std::string DefaultDataPath(const char* argv0)
+{
+    if (FileExists(DATABASE_FILE_NAME))
+        return DATABASE_FILE_NAME;
+    std::string program = ProgramPath(argv0);
+    size_t slash = program.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return DATABASE_FILE_NAME;
+    return program.substr(0, slash + 1) + DATABASE_FILE_NAME;
+}
+
+// Opens the data file, or says on err why it cannot be used.
+bool OpenDataFile(const std::string& path, Database* db, FILE* err)
+{
+    DatabaseCheck check = OpenDatabaseOrExplain(path.c_str(), db);
+    if (db->records != NULL)
+        return true;
+    fprintf(err, "vantelix-find: %s: %s\n", path.c_str(), DescribeDatabaseStatus(check.status));
+    return false;
+}
+
+// Standard input must be open before the data file is: a closed descriptor
+// 0 would otherwise be taken by the data file, which would then be read as
+// the energy list.
+bool CheckInputOpen(FILE* in, FILE* err)
+{
+    struct stat info;
+    if (fstat(fileno(in), &info) == 0)
+        return true;
+    fprintf(err, "vantelix-find: standard input: %s\n", strerror(errno));
+    return false;
+}
+
+// And it must not be the data file itself (vantelix-find - < Vantelix.bin).
+bool CheckInputIsNotData(FILE* in, const std::string& path, FILE* err)
+{
+    struct stat input;
+    struct stat data;
+    if (fstat(fileno(in), &input) != 0 || stat(path.c_str(), &data) != 0 || input.st_ino == 0 ||
+        input.st_dev != data.st_dev || input.st_ino != data.st_ino)
+        return true;
+    fprintf(err, "vantelix-find: standard input: is the data file %s, not a list of energies\n",
+            path.c_str());
+    return false;
+}
+
+void ReportInputLine(FILE* err, unsigned long number, const std::string& problem,
+                     const std::string& quoted, bool cut)
+{
+    fprintf(err, "vantelix-find: input line %lu: %s%s%s\n", number, problem.c_str(),
+            TextForTerminal(quoted).c_str(), cut ? "..." : "");
+}
+
+// One line of input scanned: the energy it holds, or why not.
+struct InputLine {
+    EnergyScan scan;
+    std::string quoted;  // the start of the line, for messages
+    bool cut;
+};
+
+void StartInputLine(InputLine* line)
+{
+    StartEnergyScan(&line->scan, true);
+    line->quoted.clear();
+    line->cut = false;
+}
+
+// Ends a line: adds its energy to energies, or reports it. False for a bad line.
+bool EndInputLine(InputLine* line, unsigned long number, const FindOptions& options,
+                  std::vector<GivenEnergy>* energies, FILE* err)
+{
+    uint32_t value = 0;
+    EnergyTextResult result = FinishEnergyScan(&line->scan, &value);
+    const std::string& quoted = line->quoted;
+    std::string problem;
+    GivenEnergy energy = {value, 0};
+    if (result == ENERGY_TEXT_BLANK)
+        return true;
+    if (result == ENERGY_TEXT_BAD) {
+        ReportInputLine(err, number, "not a number: ", quoted, line->cut);
+        return false;
+    }
+    if (result == ENERGY_TEXT_TOO_LARGE) {
+        ReportInputLine(err, number, "larger than 42949672.95: ", quoted, line->cut);
+        return false;
+    }
+    if (!CorrectEnergy(options, value, &energy.corrected, &problem)) {
+        ReportInputLine(err, number, problem, "", false);
+        return false;
+    }
+    energies->push_back(energy);
+    return true;
+}
+
+// Reads one energy per line of in, each line one value whatever its length;
+// blank lines are skipped, a line that is not an energy is reported and
+// answered with nothing. A read error is reported with its reason.
+int ReadInputEnergies(FILE* in, FILE* err, const FindOptions& options,
+                      std::vector<GivenEnergy>* energies)
+{
+    int status = EXIT_TOOL_OK;
+    InputLine line;
+    StartInputLine(&line);
+    unsigned long number = 1;
+    bool pending = false;
+    for (int c; (c = getc(in)) != EOF;) {
+        if (c == '\n') {
+            if (!EndInputLine(&line, number, options, energies, err))
+                status = EXIT_TOOL_BAD_DATA;
+            StartInputLine(&line);
+            number++;
+            pending = false;
+            continue;
+        }
+        pending = true;
+        ScanEnergyCharacter(&line.scan, (char)c);
+        if (line.quoted.empty() && (c == ' ' || c == '\t' || c == '\r'))
+            continue;  // leading blanks are not quoted
+        if (line.quoted.size() < FIND_QUOTED_INPUT_BYTES)
+            line.quoted += (char)c;
+        else
+            line.cut = true;
+    }
+    if (pending && !EndInputLine(&line, number, options, energies, err))
+        status = EXIT_TOOL_BAD_DATA;
+    if (ferror(in)) {
+        fprintf(err, "vantelix-find: standard input: %s\n",
+                errno != 0 ? strerror(errno) : "a read failed");
+        status = EXIT_TOOL_BAD_DATA;
+    }
+    return status;
+}
+
+// The energies of the command line, corrected; false with the reason on err.
+// A kinetic energy above what the source gives is bad data, an energy the
+// shift moves out of range bad usage.
+int CorrectGivenEnergies(const FindOptions& options, std::vector<GivenEnergy>* energies, FILE* err)
+{
+    for (uint32_t given : options.energies) {
+        GivenEnergy energy = {given, 0};
+        std::string problem;
+        if (!CorrectEnergy(options, given, &energy.corrected, &problem)) {
+            fprintf(err, "vantelix-find: %s\n", problem.c_str());
+            return options.kinetic ? EXIT_TOOL_BAD_DATA : EXIT_TOOL_USAGE;
+        }
+        energies->push_back(energy);
+    }
+    return EXIT_TOOL_OK;
+}
+
+Columns ColumnsOfMode(const FindOptions& options)
+{
+    switch (options.mode) {
+    case MODE_GROUP:
+        return GroupColumns();
+    case MODE_PEAKS:
+        return PeakColumns(options);
+    case MODE_SURVEY:
+        return SurveyColumns(options);
+    default:
+        return MatchColumns(options);
+    }
+}
+
+int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
+           FILE* out, FILE* err)
+{
+    MatchRule rule = MakeMatchRule(db, options);
+    Printer printer;
+    if (options.mode == MODE_SURVEY)
+        return AnswerSurvey(db, rule, *energies, out, err);
+    StartOutput(&printer, options.format, out, ColumnsOfMode(options));
+    if (options.mode == MODE_PEAKS)
+        AnswerPeaks(&printer, db, rule, *energies);
+    else
+        AnswerBatch(&printer, db, rule, *energies);
+    EndOutput(&printer);
+    return EXIT_TOOL_OK;
+}
+
+int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
+{
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) {
+            fputs(FIND_USAGE, out);
+            return EXIT_TOOL_OK;
+        }
+    }
+    FindOptions options;
+    std::string problem = ParseFindArguments(argc, argv, &options);
+    if (!problem.empty()) {
+        fprintf(err, "vantelix-find: %s (see --help)\n", problem.c_str());
+        return EXIT_TOOL_USAGE;
+    }
+    std::vector<GivenEnergy> energies;
+    int status = CorrectGivenEnergies(options, &energies, err);
+    if (status != EXIT_TOOL_OK)
+        return status;
+    if (options.fromInput && !CheckInputOpen(in, err))
+        return EXIT_TOOL_BAD_DATA;
+    Database db;
+    std::string path = options.dataPath.empty() ? DefaultDataPath(argv[0]) : options.dataPath;
+    if (!OpenDataFile(path, &db, err))
+        return EXIT_TOOL_BAD_DATA;
+    if (options.fromInput && !CheckInputIsNotData(in, path, err)) {
+        CloseDatabase(&db);
+        return EXIT_TOOL_BAD_DATA;
+    }
+    if (options.fromInput)
+        status = ReadInputEnergies(in, err, options, &energies);
+    // Good lines are answered even when others were not energies.
+    int answered = Answer(options, &db, &energies, out, err);
+    CloseDatabase(&db);
+    return status != EXIT_TOOL_OK ? status : answered;
+}
+
+}  // namespace
+
+int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
+{
+    return FinishOutput("vantelix-find", out, err, FindEnergies(argc, argv, in, out, err));
+}

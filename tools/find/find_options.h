@@ -1,0 +1,79 @@
+// vantelix-find's options: the command line read into one plain struct, and
+// the number rules shared by arguments and input lines.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+// The largest energy a record holds, 42949672.95 eV, in hundredths.
+#define FIND_MAX_ENERGY UINT32_MAX
+
+extern const char FIND_USAGE[];
+
+enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+enum FindMode { MODE_MATCHES, MODE_GROUP, MODE_PEAKS, MODE_SURVEY };
+
+struct FindOptions {
+    FindMode mode;
+    bool fromInput;                 // the energies come from standard input
+    std::vector<uint32_t> energies; // as given: binding, or kinetic with --ke
+    uint32_t tolerance;
+    std::string element;            // as typed; matched without letter case
+    std::vector<std::string> lines;
+    std::string dataPath;
+    std::string svgPath;
+    int64_t shift;                  // hundredths of an eV, signed
+    bool kinetic;                   // --ke: the energies given are kinetic
+    bool sourceGiven;
+    uint32_t photonEnergy;          // --source, hundredths
+    uint32_t workFunction;          // --work-function, hundredths
+    bool sortGiven;
+    unsigned sortColumn;
+    bool sortDescending;
+    OutputFormat format;
+    size_t limit;
+};
+
+// What reading one energy text found.
+enum EnergyTextResult {
+    ENERGY_TEXT_OK,
+    ENERGY_TEXT_BLANK,      // nothing but blanks
+    ENERGY_TEXT_BAD,        // not a number
+    ENERGY_TEXT_TOO_LARGE,  // a number above 42949672.95
+};
+
+// Reads an energy one character at a time, so that a line of any length is
+// one value and nothing of it need be held: digits with at most one point,
+// two fraction digits kept and further ones cut. With blanks allowed, spaces,
+// tabs and carriage returns may stand before and after the number.
+struct EnergyScan {
+    bool allowBlanks;
+    int state;
+    uint64_t whole;      // stops growing once it is too large
+    uint32_t fraction;   // hundredths
+    unsigned fractionDigits;
+    bool anyDigit;
+};
+
+void StartEnergyScan(EnergyScan* scan, bool allowBlanks);
+void ScanEnergyCharacter(EnergyScan* scan, char c);
+EnergyTextResult FinishEnergyScan(const EnergyScan* scan, uint32_t* value);
+
+// A whole text as an energy (no blanks).
+EnergyTextResult ParseEnergyArgument(const char* text, uint32_t* value);
+
+// "123.45" from hundredths; a leading '+' or '-' with withSign.
+std::string FormatHundredths(int64_t value, bool withSign);
+
+// Reads argv into options. Returns an error message, or "" when the
+// arguments are good; --help is handled before.
+std::string ParseFindArguments(int argc, char** argv, FindOptions* options);
+
+// The binding energy after the shift for an energy as given, or a message
+// saying why it has none (a kinetic energy above hv - W, a result outside
+// 0 to 42949672.95 eV).
+bool CorrectEnergy(const FindOptions& options, uint32_t given, uint32_t* corrected,
+                   std::string* problem);

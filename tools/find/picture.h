@@ -1,0 +1,36 @@
+// The picture of a survey as an SVG file, drawn as XPS spectra are: the
+// binding-energy axis falls to the right, each peak a vertical line labelled
+// with its element and line, unexplained peaks in grey, and the expected
+// positions of spin-orbit partners marked on the axis.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct PicturePeak {
+    uint32_t energy;    // corrected binding energy, hundredths
+    std::string label;  // "Fe 2p3/2", or "?" when unexplained
+    int rank;           // 0-based element rank; -1 unexplained
+};
+
+struct PictureMark {
+    int64_t energy;      // where a partner is expected, hundredths
+    std::string symbol;  // its element
+    int rank;
+};
+
+struct SurveyPicture {
+    std::string title;
+    std::vector<PicturePeak> peaks;
+    std::vector<PictureMark> partners;
+    uint32_t tolerance;
+};
+
+// The SVG text of the picture.
+std::string DrawSurvey(const SurveyPicture& picture);
+
+// Writes it to path; false with the reason when the file cannot be written.
+bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture,
+                        std::string* problem);
