@@ -167,3 +167,18 @@ RECT ControlRect(HWND dialog, int id)
     MapWindowPoints(NULL, dialog, (POINT*)&rect, 2);
     return rect;
 }
+
+std::wstring ReadClipboardUnicode()
+{
+    std::wstring text;
+    if (!OpenClipboard(NULL))
+        return text;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t* locked = data != NULL ? (const wchar_t*)GlobalLock(data) : NULL;
+    if (locked != NULL) {
+        text = locked;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}

@@ -40,5 +40,8 @@ BOOL IsItemEnabled(HWND dialog, int id);
 // The control's rectangle in the dialog's client coordinates.
 RECT ControlRect(HWND dialog, int id);
 
+// The clipboard's Unicode text, as a user's paste would see it; "" when none.
+std::wstring ReadClipboardUnicode();
+
 // The addresses See details handed to the shell, newest last.
 extern std::vector<std::string> g_openedAddresses;

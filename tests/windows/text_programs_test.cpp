@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "dialog_harness.h"
 #include "process_runner.h"
 #include "resource.h"
 #include "vantelix_version.h"
@@ -60,21 +61,6 @@ std::wstring WindowText(HWND window)
 {
     wchar_t text[1024] = L"";
     SendMessageW(window, WM_GETTEXT, 1024, (LPARAM)text);
-    return text;
-}
-
-std::wstring ReadClipboardUnicode()
-{
-    std::wstring text;
-    if (!OpenClipboard(NULL))
-        return text;
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    const wchar_t* locked = data != NULL ? (const wchar_t*)GlobalLock(data) : NULL;
-    if (locked != NULL) {
-        text = locked;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
     return text;
 }
 

@@ -45,21 +45,6 @@ std::wstring WideText(HWND dialog, int id)
     return text;
 }
 
-std::wstring ReadClipboardUnicode()
-{
-    std::wstring text;
-    if (!OpenClipboard(NULL))
-        return text;
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    const wchar_t* locked = data != NULL ? (const wchar_t*)GlobalLock(data) : NULL;
-    if (locked != NULL) {
-        text = locked;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
 #define ADDRESS "http://srdata.nist.gov/xps/XPSDetailPage.aspx?AllDataNo="
 
 // The issue's own examples: subscripts, superscripts, Greek letters and a
