@@ -142,25 +142,6 @@ std::string SplitFields(const char* at, const char* end, char separator,
 
 // --- Text checks -------------------------------------------------------------------
 
-// Length of the valid UTF-8 sequence at text, or 0 when it is not one
-// (overlong forms, surrogates and code points past U+10FFFF are not).
-size_t Utf8SequenceLength(const unsigned char* text, size_t left)
-{
-    unsigned char lead = text[0];
-    if (lead < 0x80)
-        return 1;
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || length > left)
-        return 0;
-    for (size_t i = 1; i < length; i++)
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) ||
-        (lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] >= 0x90))
-        return 0;
-    return length;
-}
-
 void CheckText(const std::string& text, unsigned line, unsigned column, Problems* problems)
 {
     if (text.size() > RECORD_MAX_TEXT_LENGTH) {
@@ -265,14 +246,38 @@ void AppendUtf8(std::string* out, unsigned codePoint)
 
 }  // namespace
 
+size_t DecodeUtf8(const char* text, size_t left, uint32_t* code)
+{
+    unsigned char lead = (unsigned char)text[0];
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || length > left)
+        return 0;
+    uint32_t value = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; i++) {
+        unsigned char next = (unsigned char)text[i];
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < SMALLEST[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
 bool IsValidUtf8(const char* text, size_t length)
 {
-    const unsigned char* at = (const unsigned char*)text;
+    uint32_t code = 0;
     while (length > 0) {
-        size_t sequence = Utf8SequenceLength(at, length);
+        size_t sequence = DecodeUtf8(text, length, &code);
         if (sequence == 0)
             return false;
-        at += sequence;
+        text += sequence;
         length -= sequence;
     }
     return true;

@@ -40,6 +40,12 @@ void WriteCsvField(FILE* out, const char* text, char separator = ',');
 // With ';' as the separator the energy is written with a decimal comma.
 void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator = ',');
 
+// The length of the valid UTF-8 sequence at text (left bytes remain), or 0
+// when there is none: a stray continuation byte, an overlong form, a
+// surrogate, a value above U+10FFFF or a cut sequence. code receives the
+// character.
+size_t DecodeUtf8(const char* text, size_t left, uint32_t* code);
+
 // True when the bytes are UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const char* text, size_t length);
 

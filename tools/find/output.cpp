@@ -13,39 +13,12 @@ namespace {
 
 const char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
 
-// The length of the valid UTF-8 sequence at text[at], or 0 when there is none
-// (a stray continuation byte, an overlong form, a surrogate, a value above
-// U+10FFFF or a cut sequence). *code receives the character.
-size_t Utf8SequenceAt(const std::string& text, size_t at, uint32_t* code)
-{
-    unsigned char lead = (unsigned char)text[at];
-    if (lead < 0x80) {
-        *code = lead;
-        return 1;
-    }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > text.size())
-        return 0;
-    uint32_t value = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; i++) {
-        unsigned char next = (unsigned char)text[at + i];
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < SMALLEST[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *code = value;
-    return length;
-}
-
 std::string CleanText(const std::string& text, bool forTerminal)
 {
     std::string clean;
     for (size_t at = 0; at < text.size();) {
         uint32_t code = 0;
-        size_t length = Utf8SequenceAt(text, at, &code);
+        size_t length = DecodeUtf8(text.data() + at, text.size() - at, &code);
         bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
         if (length == 0 || (forTerminal && control)) {
             clean += REPLACEMENT_CHARACTER;
