@@ -288,3 +288,20 @@ TEST_F(FindOnDemoData, SurveyPictureShowsPeaksPartnersAndTheFallingAxis)
     ToolRun notSurvey = Find({"706.8", "--svg", "x.svg"});
     EXPECT_EQ(notSurvey.status, EXIT_TOOL_USAGE);
 }
+
+// The picture is an output like the packer's: it never replaces the data file
+// it was drawn from, nor a folder, and a refusal leaves both as they were.
+TEST_F(FindOnDemoData, ThePictureNeverReplacesTheDataFileOrAFolder)
+{
+    std::vector<unsigned char> before = ReadBytes(DemoData());
+    ToolRun self = Find({"--survey", "706.8,52.8", "--svg", DemoData()});
+    EXPECT_EQ(self.status, EXIT_TOOL_USAGE);
+    EXPECT_NE(self.err.find("the picture would replace the data file"), std::string::npos)
+        << self.err;
+    EXPECT_EQ(ReadBytes(DemoData()), before);
+    ASSERT_TRUE(MakeTestFolder("picture-folder"));
+    ToolRun folder = Find({"--survey", "706.8,52.8", "--svg", "picture-folder"});
+    EXPECT_EQ(folder.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(folder.err.find("not a regular file"), std::string::npos) << folder.err;
+    RemoveTestFolder("picture-folder");
+}

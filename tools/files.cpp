@@ -312,7 +312,7 @@ static bool IsReplaceable(const char* path)
 // a new file gets under the umask).
 static FILE* CreateTemporaryBeside(const char* path, std::string* temporary, const char** reason)
 {
-    std::string name = FolderOf(path) + ".vantelix-pack.XXXXXX";
+    std::string name = FolderOf(path) + ".vantelix-new.XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0) {
         *reason = strerror(errno);

@@ -257,6 +257,11 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         return EXIT_TOOL_BAD_DATA;
     Database db;
     std::string path = options.dataPath.empty() ? DefaultDataPath(argv[0]) : options.dataPath;
+    if (!options.svgPath.empty() && IsSameFile(options.svgPath.c_str(), path.c_str())) {
+        fprintf(err, "vantelix-find: %s: the picture would replace the data file\n",
+                options.svgPath.c_str());
+        return EXIT_TOOL_USAGE;
+    }
     if (!OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
     if (options.fromInput && !CheckInputIsNotData(in, path, err)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "commands.h"
 #include "find_options.h"
 #include "output.h"
 
@@ -179,17 +180,12 @@ std::string DrawSurvey(const SurveyPicture& picture)
 bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture,
                         std::string* problem)
 {
+    // Written like every output of the tools: whole or not at all, never
+    // over a folder or a device.
     std::string svg = DrawSurvey(picture);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == NULL) {
-        *problem = strerror(errno);
-        return false;
-    }
-    bool written = fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    written = fflush(file) == 0 && written;
-    int saved = errno;
-    written = fclose(file) == 0 && written;
-    if (!written)
-        *problem = strerror(saved != 0 ? saved : errno);
-    return written;
+    const char* reason = NULL;
+    if (ReplaceFileAtomically(path.c_str(), svg.data(), svg.size(), &reason))
+        return true;
+    *problem = reason;
+    return false;
 }
