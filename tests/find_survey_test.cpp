@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "pack.h"
 #include "find.h"
 #include "fixture_image.h"
 #include "tool_run.h"

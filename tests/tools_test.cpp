@@ -18,6 +18,8 @@
 #endif
 
 #include "commands.h"
+#include "dump.h"
+#include "pack.h"
 #include "csv_records.h"
 #include "corpus_list.h"
 #include "fixture_image.h"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "dump.h"
+#include "pack.h"
 #include "find.h"
 #include "fixture_image.h"
 #include "generate.h"

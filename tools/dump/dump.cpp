@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "commands.h"
+#include "dump.h"
 #include "csv_records.h"
 #include "database.h"
 

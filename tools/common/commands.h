@@ -1,4 +1,5 @@
-// The command-line tools as functions, so tests run them in-process.
+// What the command-line tools share: exit statuses, reading input files,
+// writing outputs safely and finishing a run.
 #pragma once
 
 #include <stdint.h>
@@ -10,11 +11,6 @@ enum {
     EXIT_TOOL_BAD_DATA = 1,
     EXIT_TOOL_USAGE = 2,
 };
-
-// vantelix-pack and vantelix-dump; each one's arguments are described once,
-// in the usage text its --help prints.
-int RunPack(int argc, char** argv, FILE* out, FILE* err);
-int RunDump(int argc, char** argv, FILE* out, FILE* err);
 
 struct Database;
 struct DatabaseCheck;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "pack.h"
 #include "csv_records.h"
 
 static const char PACK_USAGE[] =

@@ -1,5 +1,5 @@
-#include "commands.h"
 #include "console.h"
+#include "pack.h"
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,5 @@
-#include "commands.h"
 #include "console.h"
+#include "dump.h"
 
 int main(int argc, char** argv)
 {
