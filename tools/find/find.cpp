@@ -19,6 +19,7 @@
 #endif
 
 #include "answers.h"
+#include "arguments.h"
 #include "commands.h"
 #include "database.h"
 #include "find_options.h"
@@ -237,12 +238,8 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
 
 int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--help") == 0) {
-            fputs(FIND_USAGE, out);
-            return EXIT_TOOL_OK;
-        }
-    }
+    if (AnswerHelpOrVersion(argc, argv, "vantelix-find", FindUsage().c_str(), out))
+        return EXIT_TOOL_OK;
     FindOptions options;
     std::string problem = ParseFindArguments(argc, argv, &options);
     if (!problem.empty()) {
