@@ -206,20 +206,6 @@ int CorrectGivenEnergies(const FindOptions& options, std::vector<GivenEnergy>* e
     return EXIT_TOOL_OK;
 }
 
-Columns ColumnsOfMode(const FindOptions& options)
-{
-    switch (options.mode) {
-    case MODE_GROUP:
-        return GroupColumns();
-    case MODE_PEAKS:
-        return PeakColumns(options);
-    case MODE_SURVEY:
-        return SurveyColumns(options);
-    default:
-        return MatchColumns(options);
-    }
-}
-
 int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
            FILE* out, FILE* err)
 {
@@ -227,7 +213,7 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
     Printer printer;
     if (options.mode == MODE_SURVEY)
         return AnswerSurvey(db, rule, *energies, out, err);
-    StartOutput(&printer, options.format, out, ColumnsOfMode(options));
+    StartAnswers(&printer, options, out);
     if (options.mode == MODE_PEAKS)
         AnswerPeaks(&printer, db, rule, *energies);
     else
