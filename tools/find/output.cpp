@@ -9,6 +9,7 @@
 
 #include "csv_records.h"
 #include "database.h"
+#include "matching.h"
 
 namespace {
 
@@ -280,11 +281,8 @@ void FillShift(const OutputRow& row, std::string* text)
 
 void FillElement(const OutputRow& row, std::string* text)
 {
-    if (row.record == NULL || row.record->symbol1 == 0)
-        return;
-    *text += (char)row.record->symbol1;
-    if (row.record->symbol2 != 0)
-        *text += (char)row.record->symbol2;
+    if (row.record != NULL)
+        *text += ElementSymbol(RecordElementKey(row.record));
 }
 
 void FillLine(const OutputRow& row, std::string* text)

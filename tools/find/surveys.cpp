@@ -266,14 +266,6 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
 
 namespace {
 
-std::string SymbolText(unsigned elementKey)
-{
-    std::string symbol(1, (char)(elementKey & 0xFF));
-    if ((elementKey >> 8) != 0)
-        symbol += (char)(elementKey >> 8);
-    return symbol;
-}
-
 void FillSurveyElement(const OutputRow& row, std::string* text)
 {
     *text += row.name;
@@ -326,7 +318,7 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const Survey& surv
         for (const SurveyPeak& peak : element.peaks) {
             OutputRow row = SurveyRow(options, peaks[peak.peak]);
             row.rank = rank + 1;
-            row.name = SymbolText(element.elementKey);
+            row.name = ElementSymbol(element.elementKey);
             row.total = element.score;
             row.record = peak.record;
             row.delta = peak.delta;
@@ -363,10 +355,10 @@ SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
         for (const SurveyPeak& peak : element.peaks) {
             uint32_t measured = (uint32_t)((int64_t)peaks[peak.peak].corrected - options.shift);
             picture.peaks.push_back(
-                {measured, SymbolText(element.elementKey) + " " + RecordLine(peak.record), (int)rank});
+                {measured, ElementSymbol(element.elementKey) + " " + RecordLine(peak.record), (int)rank});
             if (peak.partnerExpected && peak.contribution != 2)
                 picture.partners.push_back(
-                    {peak.partnerEnergy - options.shift, SymbolText(element.elementKey), (int)rank});
+                    {peak.partnerEnergy - options.shift, ElementSymbol(element.elementKey), (int)rank});
         }
     }
     for (size_t peak : survey.unexplained)
