@@ -220,3 +220,24 @@ TEST(Resources, IconHoldsEverySizeInTrueColourWithAlpha)
     }
     FreeLibrary(program);
 }
+
+// Per-monitor awareness, version 2 with version 1 after it for Windows 10
+// 1607, and the older form for Windows 8.1, as the loader reads them.
+TEST(Resources, ManifestAsksForPerMonitorDpiAwareness)
+{
+    struct {
+        const wchar_t* schema;
+        const wchar_t* name;
+        const wchar_t* value;
+    } settings[] = {
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+         L"PerMonitorV2, PerMonitor"},
+        {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+    };
+    for (const auto& setting : settings) {
+        wchar_t value[64] = L"";
+        SIZE_T written = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, NULL, setting.schema, setting.name, value, 64, &written));
+        EXPECT_STREQ(value, setting.value);
+    }
+}
