@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs dialog tests of a cross build at one display scale: in a Wine prefix
-# of their own, BUILD_DIR/wineprefix-dpi (made the first time, about 15 s),
+# of their own, BUILD_DIR/wineprefix-dpi (made the first time, about 15 s,
+# by wine-test.sh before ctest starts, or here),
 # whose LogPixels is set to DPI before the tests start, and in a virtual X
 # display of their own, large enough for the window at 200 %. The tests learn
 # the DPI they must find from VANTELIX_TEST_DPI. ctest runs it for 96, 144
