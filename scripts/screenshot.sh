@@ -1,10 +1,16 @@
 #!/bin/sh
 # Inside an X display: starts Vantelix.exe on the demonstration data, types
 # an energy and a tolerance, presses Enter, selects the first result and saves
-# a screenshot. Usage: screenshot.sh BUILD_DIR OUTPUT.png
+# a screenshot. With a DPI (144 for 150 %, 192 for 200 %) the program runs in
+# the build's prefix for other display scales, set to that DPI; the display
+# must be large enough for the window (150 %: about 960 x 480).
+# Usage: screenshot.sh BUILD_DIR OUTPUT.png [DPI]
 set -eu
 . "$(dirname "$0")/wine-env.sh"
 use_wine_build "$1"
+if [ -n "${3:-}" ]; then
+    use_dpi_prefix "$3"
+fi
 # The window title carries the version of project(VERSION).
 . "$build_dir/vantelix-version.sh"
 output=$2

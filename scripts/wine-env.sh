@@ -42,6 +42,22 @@ ensure_wine_prefix() {
     touch "$WINEPREFIX/.vantelix-ready-2"
 }
 
+# Points Wine at the build's second prefix, for tests at another display
+# scale, and makes it the first time.
+ensure_dpi_prefix() {
+    export WINEPREFIX="$build_dir/wineprefix-dpi"
+    ensure_wine_prefix
+}
+
+# Points Wine at the build's second prefix, for tests at another display
+# scale, made like the first the first time, and sets the DPI its programs
+# take as they start (LogPixels). The prefix is the tests' own, so that a
+# change of DPI never reaches the other tests. Call inside the X display.
+use_dpi_prefix() {
+    ensure_dpi_prefix
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
 # Starts the Wine server for a run inside an X display. A server started
 # without a display would make window creation fail, so wait for any to end,
 # then keep one server (with DISPLAY) for the whole run. The prefix's own

@@ -100,7 +100,7 @@ void FillElements(HWND dialog, const Database* db)
     RefillControl(query.target, REFILL_BEGIN | REFILL_COMBO);
     WalkRecords(db, VisitRecord, &query);
     RefillControl(query.target, REFILL_COMBO);
-    SetDropHeight(query.target, 8);
+    SetDropHeight(query.target, ELEMENT_DROP_ENTRIES);
 }
 
 void FillLines(HWND dialog, const Database* db)

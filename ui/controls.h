@@ -32,6 +32,8 @@ void EnableItem(HWND dialog, int id, BOOL enable);
 
 // Makes a drop-down combo box show the given number of entries.
 void SetDropHeight(HWND combo, int entries);
+// The entries the element box shows when it drops down.
+#define ELEMENT_DROP_ENTRIES 8
 
 // The state image of a row (1 unchecked, 2 checked, 0 none).
 UINT GetCheckImage(HWND list, int row);

@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "resource.h"
+#include "scale.h"
 
 // Low byte the control id, high byte the anchor flags; 0 ends the table.
 static const WORD ANCHOR_TABLE[] = {
@@ -51,7 +52,7 @@ static int CountTaggedChildren(HWND dialog)
     return count;
 }
 
-LayoutEntry* CaptureLayout(HWND dialog)
+LayoutEntry* CaptureLayout(HWND dialog, UINT dpi)
 {
     if (!IsWindow(dialog))
         return NULL;
@@ -71,10 +72,10 @@ LayoutEntry* CaptureLayout(HWND dialog)
             continue;
         RECT rect = GetRectInDialog(child, dialog);
         layout[filled++] = LayoutEntry{flags, child, rect.left, rect.top, width - rect.right,
-                                       height - rect.bottom};
+                                       height - rect.bottom, 0};
         ClearAnchorTag(child);
     }
-    layout[0] = LayoutEntry{GetAnchorTag(dialog), dialog, filled, frame.top, width, height};
+    layout[0] = LayoutEntry{GetAnchorTag(dialog), dialog, filled, frame.top, width, height, dpi};
     ClearAnchorTag(dialog);
     return layout;
 }
@@ -129,11 +130,11 @@ void ApplyLayout(const LayoutEntry* layout, RECT* sizingRect)
     InvalidateRect(dialog, NULL, TRUE);
 }
 
-void StartLayout(HWND dialog)
+void StartLayout(HWND dialog, UINT dpi)
 {
     for (const WORD* entry = ANCHOR_TABLE; *entry != 0; entry++)
         SetAnchor(GetDlgItem(dialog, LOBYTE(*entry)), HIBYTE(*entry));
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, (LONG_PTR)CaptureLayout(dialog));
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, (LONG_PTR)CaptureLayout(dialog, dpi));
 }
 
 void EndLayout(HWND dialog)
@@ -147,4 +148,46 @@ void EndLayout(HWND dialog)
 const LayoutEntry* GetLayout(HWND dialog)
 {
     return (const LayoutEntry*)GetWindowLongPtrA(dialog, GWLP_USERDATA);
+}
+
+// The difference between the window's outer size and its client area's.
+static SIZE GetFrameSize(HWND window)
+{
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    return SIZE{(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+}
+
+// Gives the window a client area of that size. The frame is measured rather
+// than computed, and again after the first move, since the frame of the new
+// DPI may only be drawn once the window has moved.
+static void SetClientSize(HWND window, int width, int height)
+{
+    for (int pass = 0; pass < 2; pass++) {
+        SIZE frame = GetFrameSize(window);
+        SetWindowPos(window, NULL, 0, 0, width + frame.cx, height + frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+}
+
+BOOL RescaleLayout(HWND dialog, UINT dpi)
+{
+    const LayoutEntry* layout = GetLayout(dialog);
+    if (layout == NULL || layout[0].dpi == 0 || dpi == 0)
+        return FALSE;
+    SIZE frame = GetFrameSize(dialog);
+    int width = layout[0].right - frame.cx, height = layout[0].bottom - frame.cy;
+    UINT from = layout[0].dpi;
+    // Captured against the minimum size, the record is scaled from there
+    // whatever size the window has now.
+    for (INT32 i = 1; i < layout[0].left; i++)
+        PlaceControl(&layout[0], &layout[i], layout[0].right, layout[0].bottom);
+    // No layout may run while the window is between two scales.
+    EndLayout(dialog);
+    DialogScale scale = ScaleControls(dialog, from, dpi);
+    SetClientSize(dialog, ScaleDialogLength(&scale, width, FALSE),
+                  ScaleDialogLength(&scale, height, TRUE));
+    StartLayout(dialog, dpi);
+    return TRUE;
 }

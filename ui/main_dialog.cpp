@@ -4,28 +4,59 @@
 
 #include "controls.h"
 #include "details.h"
+#include "dpi.h"
 #include "energy_field.h"
 #include "layout.h"
 #include "queries.h"
 #include "resource.h"
+#include "scale.h"
 #include "sorting.h"
 #include "strings.h"
 
 Database g_database = {NULL, NULL, NULL, INVALID_HANDLE_VALUE};
 
 // Results-list columns: titles as a run of NUL-terminated strings, widths in
-// pixels ended by 0.
+// pixels at 96 DPI ended by 0.
 static const char RESULT_COLUMN_TITLES[] = "Element\0Spectral Line\0Formula\0Energy (eV)\0Details\0";
 static const BYTE RESULT_COLUMN_WIDTHS[] = {50, 80, 199, 70, 60, 0};
+// Room beside a column's title at 96 DPI: the header draws its text three
+// edge widths in from either side (2 x 3 x 2 pixels).
+#define HEADER_TEXT_PADDING 12
 
 #define ENERGY_FIELD_INITIAL_TEXT "0.00"
 #define SHOW_ALL_DISPERSION 0xFFFFFFFFu
 
-static void SetWindowIcon(HWND dialog)
+// Sets one of the window's icons and destroys the one it replaces: every
+// icon the window has was loaded here, at its own size.
+static void ReplaceWindowIcon(HWND dialog, WPARAM which, HICON icon)
 {
-    HICON icon = LoadIconA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDI_MAIN));
-    SendMessageA(dialog, WM_SETICON, ICON_BIG, (LPARAM)icon);
-    SendMessageA(dialog, WM_SETICON, ICON_SMALL, (LPARAM)icon);
+    HICON previous = (HICON)SendMessageA(dialog, WM_SETICON, which, (LPARAM)icon);
+    if (previous != NULL && previous != icon)
+        DestroyIcon(previous);
+}
+
+// The icon images drawn for the sizes Windows shows at this DPI: the title
+// bar and taskbar take the small one, Alt+Tab the big one. LoadIconA would
+// give the system-DPI size, stretched by the window at any other.
+static void SetWindowIcons(HWND dialog, UINT dpi)
+{
+    static const struct {
+        WPARAM which;
+        int width, height;
+    } ICONS[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& icon : ICONS) {
+        HICON loaded = (HICON)LoadImageA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDI_MAIN),
+                                         IMAGE_ICON, GetMetricForDpi(icon.width, dpi),
+                                         GetMetricForDpi(icon.height, dpi), LR_DEFAULTCOLOR);
+        if (loaded != NULL)
+            ReplaceWindowIcon(dialog, icon.which, loaded);
+    }
+}
+
+static void ReleaseWindowIcons(HWND dialog)
+{
+    ReplaceWindowIcon(dialog, ICON_BIG, NULL);
+    ReplaceWindowIcon(dialog, ICON_SMALL, NULL);
 }
 
 static void ShowHelpText(HWND dialog)
@@ -45,7 +76,19 @@ static void PrepareEnergyFields(HWND dialog)
     }
 }
 
-static void PrepareResultsList(HWND dialog)
+// A results column's width at this DPI: its 96-DPI width scaled, or wider
+// when the list's font at this DPI needs more room for the title (fonts do
+// not all grow in step with the DPI).
+static int GetResultColumnWidth(HWND results, const char* title, int width, UINT dpi)
+{
+    int scaled = ScaleToDpi(width, dpi);
+    int needed = (int)SendMessageA(results, LVM_GETSTRINGWIDTHA, 0, (LPARAM)title) +
+                 ScaleToDpi(HEADER_TEXT_PADDING, dpi);
+    return scaled > needed ? scaled : needed;
+}
+
+// Creates the columns, or with insert FALSE gives them their widths again.
+static void SizeResultColumns(HWND dialog, UINT dpi, BOOL insert)
 {
     HWND results = GetDlgItem(dialog, IDC_RESULTS);
     LVCOLUMNA column = {};
@@ -53,30 +96,48 @@ static void PrepareResultsList(HWND dialog)
     column.fmt = LVCFMT_LEFT;
     const char* title = RESULT_COLUMN_TITLES;
     for (int i = 0; RESULT_COLUMN_WIDTHS[i] != 0; i++, title += lstrlenA(title) + 1) {
-        column.cx = RESULT_COLUMN_WIDTHS[i];
+        column.cx = GetResultColumnWidth(results, title, RESULT_COLUMN_WIDTHS[i], dpi);
         column.pszText = (LPSTR)title;
-        SendMessageA(results, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        if (insert)
+            SendMessageA(results, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        else
+            SendMessageA(results, LVM_SETCOLUMNWIDTH, i, column.cx);
     }
+}
+
+static void PrepareResultsList(HWND dialog, UINT dpi)
+{
+    SizeResultColumns(dialog, dpi, TRUE);
+    HWND results = GetDlgItem(dialog, IDC_RESULTS);
     SendMessageA(results, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
     SetSortKey(results, SORT_KEY_INITIAL);
 }
 
-static void PrepareLineList(HWND dialog)
+// The line list's one column fills the list beside its scroll bar, whose
+// width depends on the DPI.
+static int GetLineColumnWidth(HWND lines, UINT dpi)
 {
-    HWND lines = GetDlgItem(dialog, IDC_LINES);
     RECT client;
     GetClientRect(lines, &client);
+    return client.right - client.left - GetMetricForDpi(SM_CXVSCROLL, dpi);
+}
+
+static void PrepareLineList(HWND dialog, UINT dpi)
+{
+    HWND lines = GetDlgItem(dialog, IDC_LINES);
     LVCOLUMNA column = {};
     column.mask = LVCF_FMT | LVCF_WIDTH;
     column.fmt = LVCFMT_LEFT;
-    column.cx = client.right - client.left - GetSystemMetrics(SM_CXVSCROLL);
+    column.cx = GetLineColumnWidth(lines, dpi);
     SendMessageA(lines, LVM_INSERTCOLUMNA, 0, (LPARAM)&column);
     SendMessageA(lines, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
 }
 
 static BOOL OnInitDialog(HWND dialog)
 {
-    SetWindowIcon(dialog);
+    UINT dpi = GetWindowDpi(dialog);
+    KeepDpiChangesToProgram(dialog);
+    SetWindowIcons(dialog, dpi);
     OpenDatabase(DATABASE_FILE_NAME, &g_database);
     if (g_database.records == NULL) {
         ShowMessage(dialog, MAKEINTRESOURCEA(IDS_OPEN_FAILED), MB_ICONERROR);
@@ -85,10 +146,10 @@ static BOOL OnInitDialog(HWND dialog)
     }
     ShowHelpText(dialog);
     PrepareEnergyFields(dialog);
-    PrepareResultsList(dialog);
-    PrepareLineList(dialog);
+    PrepareResultsList(dialog, dpi);
+    PrepareLineList(dialog, dpi);
     FillElements(dialog, &g_database);
-    StartLayout(dialog);
+    StartLayout(dialog, dpi);
     return TRUE;
 }
 
@@ -98,7 +159,29 @@ static void OnCancel(HWND dialog)
     // Rows point into the mapped file: empty the list before releasing it.
     RefillControl(GetDlgItem(dialog, IDC_RESULTS), REFILL_BEGIN);
     CloseDatabase(&g_database);
+    ReleaseWindowIcons(dialog);
+    RestoreDialogFont(dialog);
     EndDialog(dialog, 0);
+}
+
+// The window moved to a display of another scale, or the scale changed:
+// everything given in pixels is made again for the new DPI, then the window
+// takes the rectangle Windows suggests.
+static void OnDpiChanged(HWND dialog, UINT dpi, const RECT* suggested)
+{
+    if (dpi == 0)
+        return;
+    RescaleLayout(dialog, dpi);
+    SizeResultColumns(dialog, dpi, FALSE);
+    HWND lines = GetDlgItem(dialog, IDC_LINES);
+    SendMessageA(lines, LVM_SETCOLUMNWIDTH, 0, GetLineColumnWidth(lines, dpi));
+    SetDropHeight(GetDlgItem(dialog, IDC_ELEMENT), ELEMENT_DROP_ENTRIES);
+    SetWindowIcons(dialog, dpi);
+    if (suggested != NULL)
+        SetWindowPos(dialog, NULL, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(dialog, NULL, NULL, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 static void OnFind(HWND dialog)
@@ -176,6 +259,9 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case WM_SIZING:
         ApplyLayout(GetLayout(dialog), (RECT*)lParam);
+        return TRUE;
+    case WM_DPICHANGED:
+        OnDpiChanged(dialog, LOWORD(wParam), (const RECT*)lParam);
         return TRUE;
     }
     return FALSE;

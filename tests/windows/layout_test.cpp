@@ -5,61 +5,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "dialog_harness.h"
 #include "layout.h"
+#include "layout_checks.h"
 #include "resource.h"
 
 namespace {
 
-const int ALL_CONTROLS[] = {IDC_ENERGY, IDC_DISPERSION, IDC_ELEMENT,  IDC_FIND,
-                            IDC_RESULTS, IDC_INFO,      IDC_COPY_INFO, IDC_SEE_DETAILS,
-                            IDC_INVERT, IDC_SHOW_THIS,  IDC_LINES,    IDC_LINES_LABEL};
-
-std::vector<RECT> AllRects(HWND dialog)
-{
-    std::vector<RECT> rects;
-    for (int id : ALL_CONTROLS)
-        rects.push_back(ControlRect(dialog, id));
-    return rects;
-}
-
-void ExpectSameRects(const std::vector<RECT>& a, const std::vector<RECT>& b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); i++) {
-        SCOPED_TRACE(ALL_CONTROLS[i]);
-        EXPECT_EQ(a[i].left, b[i].left);
-        EXPECT_EQ(a[i].top, b[i].top);
-        EXPECT_EQ(a[i].right, b[i].right);
-        EXPECT_EQ(a[i].bottom, b[i].bottom);
-    }
-}
-
-SIZE WindowSize(HWND window)
-{
-    RECT rect;
-    GetWindowRect(window, &rect);
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
-}
-
-void Resize(HWND dialog, int width, int height)
-{
-    SetWindowPos(dialog, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-}
-
 const std::vector<FixtureRecord> RECORDS = {{28480, 1, "C", "1s", "C"}};
-
-// Column widths of the results list.
-std::vector<int> ColumnWidths(HWND dialog)
-{
-    std::vector<int> widths;
-    for (int i = 0; i < 5; i++)
-        widths.push_back((int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETCOLUMNWIDTH, i, 0));
-    return widths;
-}
 
 }  // namespace
 
@@ -67,32 +22,7 @@ TEST(Layout, GrowingMovesEachControlByItsAnchors)
 {
     HWND dialog = StartDialog(RECORDS);
     ASSERT_NE(dialog, nullptr);
-    SIZE initial = WindowSize(dialog);
-    std::vector<RECT> before = AllRects(dialog);
-    Resize(dialog, initial.cx + 100, initial.cy + 50);
-    std::vector<RECT> after = AllRects(dialog);
-
-    struct {
-        int id;
-        int dLeft, dTop, dRight, dBottom;
-    } moves[] = {
-        {IDC_RESULTS, 0, 0, 100, 50},     {IDC_INFO, 0, 50, 100, 50},
-        {IDC_COPY_INFO, 100, 50, 100, 50}, {IDC_SEE_DETAILS, 100, 50, 100, 50},
-        {IDC_INVERT, 100, 0, 100, 0},     {IDC_SHOW_THIS, 100, 0, 100, 0},
-        {IDC_LINES, 100, 0, 100, 50},     {IDC_LINES_LABEL, 100, 0, 100, 0},
-        {IDC_ENERGY, 0, 0, 0, 0},         {IDC_FIND, 0, 0, 0, 0},
-    };
-    for (const auto& move : moves) {
-        SCOPED_TRACE(move.id);
-        size_t i = std::find(std::begin(ALL_CONTROLS), std::end(ALL_CONTROLS), move.id) -
-                   std::begin(ALL_CONTROLS);
-        EXPECT_EQ(after[i].left - before[i].left, move.dLeft);
-        EXPECT_EQ(after[i].top - before[i].top, move.dTop);
-        EXPECT_EQ(after[i].right - before[i].right, move.dRight);
-        EXPECT_EQ(after[i].bottom - before[i].bottom, move.dBottom);
-    }
-    Resize(dialog, initial.cx, initial.cy);
-    ExpectSameRects(AllRects(dialog), before);
+    ExpectGrowthFollowsAnchors(dialog, 100, 50);
     CloseDialog(dialog);
 }
 
@@ -127,8 +57,8 @@ TEST(Layout, TheWorkedExampleOfTheInfoBox)
 {
     // Captured: dialog -3,-22 to 633,287 (636 x 309); the box 10,198 to 490,271.
     LayoutEntry layout[2] = {
-        {0, NULL, 2, -22, 636, 309},
-        {0xB, NULL, 10, 198, 146, 38},
+        {0, NULL, 2, -22, 636, 309, 96},
+        {0xB, NULL, 10, 198, 146, 38, 0},
     };
     HWND dialog = StartDialog(RECORDS);
     ASSERT_NE(dialog, nullptr);

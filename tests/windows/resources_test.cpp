@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dialog_harness.h"
 #include "resource.h"
@@ -21,6 +23,45 @@ struct TemplateHead {
     short x, y, cx, cy;
 };
 #pragma pack(pop)
+
+// An icon group's directory in a resource (GRPICONDIR and its entries).
+#pragma pack(push, 2)
+struct IconGroupHead {
+    WORD reserved, type, count;
+};
+struct IconGroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+// The built program itself, loaded only to read its resources.
+HMODULE LoadProgramResources()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(NULL, path, MAX_PATH);
+    std::string folder = path;
+    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
+    return LoadLibraryExA((folder + "Vantelix.exe").c_str(), NULL,
+                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
+
+const BYTE* LockProgramResource(HMODULE program, LPCSTR name, LPCSTR type, DWORD* size)
+{
+    HRSRC found = FindResourceA(program, name, type);
+    *size = found != NULL ? SizeofResource(program, found) : 0;
+    return found != NULL ? (const BYTE*)LockResource(LoadResource(program, found)) : NULL;
+}
+
+// The alpha of one pixel of a 32-bit icon bitmap, or -1 outside its data.
+int PixelAlpha(const BYTE* image, DWORD size, int x, int y)
+{
+    const BITMAPINFOHEADER* info = (const BITMAPINFOHEADER*)image;
+    DWORD at = info->biSize + ((DWORD)y * (DWORD)info->biWidth + (DWORD)x) * 4 + 3;
+    return at < size ? image[at] : -1;
+}
 
 BOOL CALLBACK FindDispersionLabel(HWND child, LPARAM found)
 {
@@ -120,4 +161,83 @@ TEST(Resources, VersionRecordHoldsTheBuildVersion)
     EXPECT_EQ(info->dwFileVersionLS, low);
     EXPECT_EQ(info->dwProductVersionMS, high);
     EXPECT_EQ(info->dwProductVersionLS, low);
+}
+
+// Windows asks for 16 to 64 pixels between 100 % and 400 % display scale, and
+// for 256 in Explorer's largest views.
+TEST(Resources, IconHoldsEverySizeInTrueColourWithAlpha)
+{
+    HMODULE program = LoadProgramResources();
+    ASSERT_NE(program, nullptr);
+    DWORD size = 0;
+    const BYTE* group = LockProgramResource(program, MAKEINTRESOURCEA(IDI_MAIN),
+                                            (LPCSTR)RT_GROUP_ICON, &size);
+    ASSERT_NE(group, nullptr);
+    const IconGroupHead* head = (const IconGroupHead*)group;
+    ASSERT_GE(size, sizeof *head + head->count * sizeof(IconGroupEntry));
+    const IconGroupEntry* entries = (const IconGroupEntry*)(head + 1);
+    std::set<int> sizes;
+    for (int i = 0; i < head->count; i++) {
+        const IconGroupEntry& entry = entries[i];
+        int width = entry.width == 0 ? 256 : entry.width;
+        SCOPED_TRACE(width);
+        sizes.insert(width);
+        EXPECT_EQ(entry.height, entry.width);
+        EXPECT_EQ(entry.bitCount, 32);
+        DWORD bytes = 0;
+        const BYTE* image = LockProgramResource(program, MAKEINTRESOURCEA(entry.id),
+                                                (LPCSTR)RT_ICON, &bytes);
+        ASSERT_TRUE(image != NULL && bytes >= 40);
+        if (width == 256) {
+            // A PNG whose header says 8-bit RGBA (colour type 6).
+            EXPECT_EQ(std::string((const char*)image, 8), "\x89PNG\r\n\x1a\n");
+            EXPECT_EQ(image[24], 8);
+            EXPECT_EQ(image[25], 6);
+        } else {
+            const BITMAPINFOHEADER* info = (const BITMAPINFOHEADER*)image;
+            EXPECT_EQ(info->biWidth, width);
+            EXPECT_EQ(info->biBitCount, 32);
+            // A real alpha channel: the rounded corners see through, the
+            // middle of the tile does not.
+            int last = width - 1;
+            for (POINT corner : {POINT{0, 0}, POINT{last, 0}, POINT{0, last}, POINT{last, last}}) {
+                int alpha = PixelAlpha(image, bytes, corner.x, corner.y);
+                EXPECT_TRUE(alpha >= 0 && alpha < 128) << alpha;
+            }
+            EXPECT_EQ(PixelAlpha(image, bytes, width / 2, width / 2), 255);
+        }
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+    // The system's own choice for each size is the image drawn for it.
+    for (int wanted : sizes) {
+        SCOPED_TRACE(wanted);
+        int id = LookupIconIdFromDirectoryEx((PBYTE)group, TRUE, wanted, wanted, LR_DEFAULTCOLOR);
+        for (int i = 0; i < head->count; i++) {
+            if (entries[i].id == id) {
+                EXPECT_EQ(entries[i].width == 0 ? 256 : entries[i].width, wanted);
+            }
+        }
+    }
+    FreeLibrary(program);
+}
+
+// Per-monitor awareness, version 2 with version 1 after it for Windows 10
+// 1607, and the older form for Windows 8.1, as the loader reads them.
+TEST(Resources, ManifestAsksForPerMonitorDpiAwareness)
+{
+    struct {
+        const wchar_t* schema;
+        const wchar_t* name;
+        const wchar_t* value;
+    } settings[] = {
+        {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+         L"PerMonitorV2, PerMonitor"},
+        {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+    };
+    for (const auto& setting : settings) {
+        wchar_t value[64] = L"";
+        SIZE_T written = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, NULL, setting.schema, setting.name, value, 64, &written));
+        EXPECT_STREQ(value, setting.value);
+    }
 }
