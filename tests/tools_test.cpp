@@ -614,3 +614,83 @@ TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)
     RemoveTestFolder("linked-folder");
 }
 #endif
+
+// The one rule by which every message shows a name or an argument: one line,
+// and nothing in it that acts on the terminal.
+TEST(ToolMessages, EscapeForMessageShowsControlsAndBadBytes)
+{
+    struct EscapeCase {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain.csv", "plain.csv"},
+        {"two\nlines.csv", "two\\nlines.csv"},
+        {"cr\r tab\t", "cr\\r tab\\t"},
+        {"\x1b[2Jcleared", "\\x1B[2Jcleared"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        // A C1 control is valid UTF-8, and 0x9B starts a sequence on some terminals.
+        {"\xC2\x9B" "31m", "\\u009B31m"},
+        {"\xE2\x80\xAE" "fdp.exe", "\\u202Efdp.exe"},
+        {"\xE2\x80\xA8" "split", "\\u2028split"},
+        {"caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88", "caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88"},
+        {"latin\xE9.csv", "latin\\xE9.csv"},
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"C:\\data\\x.bin", "C:\\data\\x.bin"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(EscapeForMessage(c.text), c.shown);
+    }
+}
+
+// A name with a line break or an escape sequence, given to each tool: the
+// refusal is still one line, with the name escaped.
+TEST(ToolMessages, EveryToolShowsAHostileNameOnOneLine)
+{
+    const std::string name = "no\nsuch\x1b[2J.csv";
+    const std::string shown = "no\\nsuch\\x1B[2J.csv";
+    struct NameCase {
+        ToolFunction tool;
+        std::vector<std::string> args;
+    } cases[] = {
+        {RunPack, {"vantelix-pack", name, "out.bin"}},
+        {RunPack, {"vantelix-pack", "elements.csv", "no-such-folder/" + name}},
+        {RunDump, {"vantelix-dump", name}},
+        {RunDump, {"vantelix-dump", "--check", name}},
+        {RunGenerate, {"vantelix-gen", "--seed", name, "5"}},
+        {RunGenerate, {"vantelix-gen", name}},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        ToolRun run = RunTool(c.tool, c.args);
+        EXPECT_NE(run.status, EXIT_TOOL_OK);
+        EXPECT_EQ(CountLines(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    }
+}
+
+// A count or a seed out of range is named with the reason, not only the usage.
+TEST(Generate, ABadCountOrSeedSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"vantelix-gen", "4294967296"},
+         "vantelix-gen: COUNT must be a whole number from 0 to 4294967295, not 4294967296"},
+        {{"vantelix-gen", "--seed", "-1", "5"},
+         "vantelix-gen: --seed must be a whole number from 0 to 18446744073709551615, not -1"},
+        {{"vantelix-gen", "5", "6"}, "vantelix-gen: one COUNT only; 6 is one too many"},
+        {{"vantelix-gen", "--sed", "5"}, "vantelix-gen: unknown option --sed"},
+        {{"vantelix-gen", "5", "--seed"}, "vantelix-gen: --seed needs a number"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ToolRun run = RunTool(RunGenerate, c.args);
+        EXPECT_EQ(run.status, EXIT_TOOL_USAGE);
+        EXPECT_EQ(run.err, std::string(c.reason) + " (see --help)\n");
+    }
+}

@@ -32,7 +32,8 @@ static int PrintRecordCsv(const EnergyRecord* record, void* context)
 
 static void ReportRejection(FILE* err, const char* path, DatabaseCheck check)
 {
-    fprintf(err, "vantelix-dump: %s: rejected: %s", path, DescribeDatabaseStatus(check.status));
+    fprintf(err, "vantelix-dump: %s: rejected: %s", EscapeForMessage(path).c_str(),
+            DescribeDatabaseStatus(check.status));
     if (IsDatabaseStatusAtRecord(check.status))
         fprintf(err, " (record %lu at byte offset %llu)", (unsigned long)check.recordIndex,
                 (unsigned long long)check.offset);
@@ -75,7 +76,8 @@ static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
         return EXIT_TOOL_BAD_DATA;
     }
     if (checkOnly) {
-        fprintf(out, "%s: valid, %lu records\n", path, (unsigned long)DatabaseRecordCount(&db));
+        fprintf(out, "%s: valid, %lu records\n", EscapeForMessage(path).c_str(),
+                (unsigned long)DatabaseRecordCount(&db));
     } else {
         if (byteOrderMark)
             fputs("\xEF\xBB\xBF", out);

@@ -20,9 +20,11 @@ static const char PACK_USAGE[] =
     "Nothing is written unless every row is good; an existing OUTPUT is replaced whole.\n"
     "Exit status: 0 packed, 1 bad data, 2 bad usage.\n";
 
-static void ReportProblems(FILE* err, const char* input, const std::vector<CsvProblem>& problems,
-                           size_t problemCount)
+static void ReportProblems(FILE* err, const char* inputName,
+                           const std::vector<CsvProblem>& problems, size_t problemCount)
 {
+    std::string shown = EscapeForMessage(inputName);
+    const char* input = shown.c_str();
     for (const CsvProblem& problem : problems) {
         if (problem.column != 0)
             fprintf(err, "%s:%u: column %u: %s\n", input, problem.line, problem.column,
@@ -83,14 +85,15 @@ int RunPack(int argc, char** argv, FILE* out, FILE* err)
     const char* input = arguments.input;
     const char* output = arguments.output;
     if (IsSameFile(input, output)) {
-        fprintf(err, "vantelix-pack: %s: the output is the input; nothing written\n", output);
+        fprintf(err, "vantelix-pack: %s: the output is the input; nothing written\n",
+                EscapeForMessage(output).c_str());
         return EXIT_TOOL_USAGE;
     }
     char* data = NULL;
     size_t size = 0;
     const char* reason = NULL;
     if (!ReadWholeFile(input, UINT32_MAX, &data, &size, &reason)) {
-        fprintf(err, "vantelix-pack: %s: %s\n", input, reason);
+        fprintf(err, "vantelix-pack: %s: %s\n", EscapeForMessage(input).c_str(), reason);
         return EXIT_TOOL_BAD_DATA;
     }
     int status = EXIT_TOOL_OK;
@@ -101,7 +104,8 @@ int RunPack(int argc, char** argv, FILE* out, FILE* err)
         ReportProblems(err, input, problems, problemCount);
         status = EXIT_TOOL_BAD_DATA;
     } else if (!ReplaceFileAtomically(output, image.data(), image.size(), &reason)) {
-        fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n", output, reason);
+        fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n",
+                EscapeForMessage(output).c_str(), reason);
         status = EXIT_TOOL_BAD_DATA;
     }
     free(data);
