@@ -69,6 +69,9 @@ static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
         return EXIT_TOOL_USAGE;
     }
 
+    // Appending the CSV to the data file itself would damage it.
+    if (!CheckStandardOutput("vantelix-dump", out, {{IdentifyPath(path), "the data file"}}, err))
+        return EXIT_TOOL_USAGE;
     Database db;
     DatabaseCheck check = OpenDatabaseOrExplain(path, &db);
     if (db.records == NULL) {

@@ -21,6 +21,7 @@
 #include <map>
 #include <queue>
 
+#include "commands.h"
 #include "partners.h"
 #include "picture.h"
 
@@ -430,15 +431,20 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
     for (const GivenEnergy& peak : peaks)
         corrected.push_back(peak.corrected);
     Survey survey = RankSurvey(db, rule, corrected);
-    if (options.format == FORMAT_JSON)
+    // A picture sent to standard output (--svg -) takes the table's place there.
+    bool pictureOnOutput =
+        !options.svgPath.empty() && NamesStandardOutput(options.svgPath.c_str(), out);
+    if (!pictureOnOutput && options.format == FORMAT_JSON)
         PrintSurveyJson(options, survey, peaks, out);
-    else
+    else if (!pictureOnOutput)
         PrintSurveyRows(options, survey, peaks, out);
     if (options.svgPath.empty())
         return 0;
     std::string problem;
-    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks), &problem))
+    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks), out,
+                           &problem))
         return 0;
-    fprintf(err, "vantelix-find: %s: %s\n", options.svgPath.c_str(), problem.c_str());
+    fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),
+            problem.c_str());
     return 1;
 }

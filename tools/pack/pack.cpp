@@ -71,11 +71,27 @@ static bool ParsePackArguments(int argc, char** argv, PackArguments* arguments)
     return arguments->output != NULL;
 }
 
-int RunPack(int argc, char** argv, FILE* out, FILE* err)
+// Writes the image to the planned output; false with the reason on err.
+static bool WriteImage(FILE* out, FILE* err, const char* name, OutputFile* output,
+                       const std::vector<unsigned char>& image)
+{
+    const char* reason = NULL;
+    bool ok = OpenOutput(output, out, true, &reason);
+    if (ok) {
+        fwrite(image.data(), 1, image.size(), output->stream);
+        ok = CommitOutput(output, &reason);
+    }
+    if (!ok)
+        fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n",
+                EscapeForMessage(name).c_str(), reason);
+    return ok;
+}
+
+static int PackFile(int argc, char** argv, FILE* out, FILE* err)
 {
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         fputs(PACK_USAGE, out);
-        return FinishOutput("vantelix-pack", out, err, EXIT_TOOL_OK);
+        return EXIT_TOOL_OK;
     }
     PackArguments arguments;
     if (!ParsePackArguments(argc, argv, &arguments)) {
@@ -84,14 +100,23 @@ int RunPack(int argc, char** argv, FILE* out, FILE* err)
     }
     const char* input = arguments.input;
     const char* output = arguments.output;
-    if (IsSameFile(input, output)) {
+    // Decided before the input is read, so that a bad output costs nothing.
+    std::vector<RunInput> inputs = {{IdentifyPath(input), "the input"}};
+    OutputFile target;
+    const char* reason = NULL;
+    int planned = PlanOutput(output, inputs, out, &target, &reason);
+    if (planned == EXIT_TOOL_USAGE) {
         fprintf(err, "vantelix-pack: %s: the output is the input; nothing written\n",
                 EscapeForMessage(output).c_str());
-        return EXIT_TOOL_USAGE;
+        return planned;
+    }
+    if (planned != EXIT_TOOL_OK) {
+        fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n",
+                EscapeForMessage(output).c_str(), reason);
+        return planned;
     }
     char* data = NULL;
     size_t size = 0;
-    const char* reason = NULL;
     if (!ReadWholeFile(input, UINT32_MAX, &data, &size, &reason)) {
         fprintf(err, "vantelix-pack: %s: %s\n", EscapeForMessage(input).c_str(), reason);
         return EXIT_TOOL_BAD_DATA;
@@ -103,11 +128,14 @@ int RunPack(int argc, char** argv, FILE* out, FILE* err)
     if (!PackCsvText(data, size, arguments.encoding, &image, &problems, &problemCount)) {
         ReportProblems(err, input, problems, problemCount);
         status = EXIT_TOOL_BAD_DATA;
-    } else if (!ReplaceFileAtomically(output, image.data(), image.size(), &reason)) {
-        fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n",
-                EscapeForMessage(output).c_str(), reason);
+    } else if (!WriteImage(out, err, output, &target, image)) {
         status = EXIT_TOOL_BAD_DATA;
     }
     free(data);
     return status;
+}
+
+int RunPack(int argc, char** argv, FILE* out, FILE* err)
+{
+    return FinishOutput("vantelix-pack", out, err, PackFile(argc, argv, out, err));
 }
