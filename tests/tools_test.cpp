@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -694,3 +695,162 @@ TEST(Generate, ABadCountOrSeedSaysWhy)
         EXPECT_EQ(run.err, std::string(c.reason) + " (see --help)\n");
     }
 }
+
+// The packer reads its text in pieces of whatever size a read gives: every
+// split of a text must pack to the same bytes and the same problems as the
+// whole, whatever line ends, marks and long lines it holds.
+TEST(Pack, EverySplitOfTheTextPacksTheSame)
+{
+    const std::string row = "C,1s,\"C, \"\"x\"\"\",284.80,A-7";
+    const std::string lines[] = {
+        std::string(HEADER) + row + "\nO,1s,O,531.00,0\n",
+        "\xEF\xBB\xBF" + std::string(HEADER) + row + "\n",
+        "element,line,formula,energy_eV,detail_code\r\n" + row + "\r\n\r\nO,1s,O,531,0",
+        "element,line,formula,energy_eV,detail_code\r" + row + "\rO,1s,O,531,0\r",
+        "element,line,formula,energy_eV,detail_code\r",
+        "element;line;formula;energy_eV;detail_code\nC;1s;C;284,80;0\n",
+        std::string(HEADER) + std::string(CSV_MAX_ROW_BYTES + 5, 'x') + "\n" + row + "\nC,1s\n",
+        std::string(HEADER) + std::string(CSV_MAX_ROW_BYTES, 'y') + "\r\n" + row,
+        std::string(CSV_MAX_ROW_BYTES + 10, 'h'),
+        std::string(HEADER) + "C,1s,C,284.80,0\rO,1s,O,531.00,0\n",
+        "",
+        "\r\n",
+    };
+    for (CsvEncoding encoding : {CSV_ENCODING_UTF8, CSV_ENCODING_CP1252}) {
+        for (const std::string& text : lines) {
+            SCOPED_TRACE(text.substr(0, 60));
+            std::vector<unsigned char> whole;
+            std::vector<CsvProblem> wholeProblems;
+            size_t wholeCount = 0;
+            bool packed = PackCsvText(text.data(), text.size(), encoding, &whole,
+                                      &wholeProblems, &wholeCount);
+            for (size_t piece : {1, 2, 3, 7, 4096}) {
+                SCOPED_TRACE(piece);
+                CsvPacker packer;
+                StartCsvPacker(&packer, encoding);
+                for (size_t at = 0; at < text.size(); at += piece)
+                    if (!FeedCsvPacker(&packer, text.data() + at,
+                                       std::min(piece, text.size() - at)))
+                        break;
+                EXPECT_EQ(FinishCsvPacker(&packer), packed);
+                if (packed) {
+                    // These texts are small: one block holds the whole image.
+                    const unsigned char* image = packer.image.blocks[0].get();
+                    EXPECT_EQ(std::vector<unsigned char>(image, image + packer.image.size),
+                              whole);
+                }
+                ASSERT_EQ(packer.problemCount, wholeCount);
+                for (size_t i = 0; i < wholeProblems.size(); i++) {
+                    EXPECT_EQ(packer.problems[i].line, wholeProblems[i].line);
+                    EXPECT_EQ(packer.problems[i].column, wholeProblems[i].column);
+                    EXPECT_EQ(packer.problems[i].message, wholeProblems[i].message);
+                }
+            }
+        }
+    }
+}
+
+// A data file that would pass its limit (4 GiB; lowered here) is refused at
+// the row that passes it, by its line, and the rest of the text is not read.
+TEST(Pack, ADataFilePastItsLimitIsRefusedAtTheRowThatPassesIt)
+{
+    std::string text = HEADER;
+    for (int i = 0; i < 100; i++)
+        text += "C,1s,C,284.80,0\n";  // 17 bytes a record
+    CsvPacker packer;
+    StartCsvPacker(&packer, CSV_ENCODING_UTF8);
+    packer.sizeLimit = DATABASE_HEADER_SIZE + 10 * 17;
+    EXPECT_FALSE(FeedCsvPacker(&packer, text.data(), text.size()));
+    EXPECT_FALSE(FinishCsvPacker(&packer));
+    ASSERT_EQ(packer.problemCount, 1u);
+    EXPECT_EQ(packer.problems[0].line, 12u);  // the header, then ten records that fit
+    EXPECT_EQ(packer.problems[0].message, "the data file would be larger than 4 GiB with this row");
+    EXPECT_LE(packer.image.size, packer.sizeLimit);
+}
+
+// "-" reads the CSV from standard input; its problems name it.
+TEST(Pack, ADashReadsStandardInput)
+{
+    std::string csv = ReadText("elements.csv");
+    ToolRun piped = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "piped.bin"}, csv);
+    ASSERT_EQ(piped.status, EXIT_TOOL_OK) << piped.err;
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "named.bin"}).status,
+              EXIT_TOOL_OK);
+    EXPECT_EQ(ReadBytes("piped.bin"), ReadBytes("named.bin"));
+    ToolRun both = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "-"}, csv);
+    EXPECT_EQ(std::vector<unsigned char>(both.out.begin(), both.out.end()), ReadBytes("named.bin"));
+    ToolRun bad = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "piped.bin"},
+                                   std::string(HEADER) + "C,1s,C,bad,0\n");
+    EXPECT_EQ(bad.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(bad.err.find("standard input:2: column 4: energy"), 0u) << bad.err;
+    remove("piped.bin");
+    remove("named.bin");
+}
+
+// A UTF-8 file read as Windows-1252 is named by its byte-order mark, not
+// refused as a bad header.
+TEST(Pack, AByteOrderMarkReadAsWindows1252IsNamed)
+{
+    WriteText("marked.csv", "\xEF\xBB\xBF" + std::string(HEADER) + "C,1s,C,284.80,0\n");
+    ToolRun pack =
+        RunTool(RunPack, {"vantelix-pack", "--encoding", "cp1252", "marked.csv", "marked.bin"});
+    EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(pack.err, "marked.csv:1: the file starts with a UTF-8 byte-order mark, so it is "
+                        "UTF-8: pack it without --encoding cp1252\nmarked.csv: nothing written\n");
+    EXPECT_FALSE(FileExists("marked.bin"));
+}
+
+TEST(Pack, ABadArgumentSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"vantelix-pack", "--encoding", "latin1", "a.csv", "a.bin"},
+         "--encoding must be utf-8 or cp1252, not latin1"},
+        {{"vantelix-pack", "a.csv", "a.bin", "--encoding"}, "--encoding needs utf-8 or cp1252"},
+        {{"vantelix-pack", "--force", "a.csv", "a.bin"}, "unknown option --force"},
+        {{"vantelix-pack", "a.csv"}, "OUTPUT.bin is missing"},
+        {{"vantelix-pack", "a.csv", "a.bin", "b.bin"},
+         "one INPUT and one OUTPUT only; b.bin is one too many"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ToolRun pack = RunTool(RunPack, c.args);
+        EXPECT_EQ(pack.status, EXIT_TOOL_USAGE);
+        EXPECT_EQ(pack.err, "vantelix-pack: " + std::string(c.reason) + " (see --help)\n");
+    }
+    ToolRun bare = RunTool(RunPack, {"vantelix-pack"});
+    EXPECT_EQ(bare.status, EXIT_TOOL_USAGE);
+    EXPECT_EQ(bare.err.find("usage: vantelix-pack"), 0u);
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Under a memory limit (ulimit -v) a table too large for it is refused with
+// its reason, status 1, and nothing is written: it once ended in an abort
+// from std::bad_alloc (status 134). The program runs as a process of its
+// own, so that only it has the limit. (AddressSanitizer cannot start under
+// such a limit.)
+TEST(PackOutput, RunningOutOfMemoryIsARefusalNotAnAbort)
+{
+    FILE* csv = fopen("memory.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    GenerateTableCsv(csv, 3, 600000);  // a data file of about 20 MB
+    ASSERT_EQ(fclose(csv), 0);
+    remove("memory.bin");
+    const std::string limited = "ulimit -v 16000 && " VANTELIX_PACK_PROGRAM " ";
+    int small = system((limited + "elements.csv memory.bin 2> memory-error.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(small));
+    EXPECT_EQ(WEXITSTATUS(small), 0) << "the limit leaves room for a small table";
+    std::vector<unsigned char> before = ReadBytes("memory.bin");
+    int large = system((limited + "memory.csv memory.bin 2> memory-error.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(large));
+    EXPECT_EQ(WEXITSTATUS(large), EXIT_TOOL_BAD_DATA);
+    std::string message = ReadText("memory-error.txt");
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing written"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes("memory.bin"), before) << "the old output stays";
+    for (const char* path : {"memory.csv", "memory.bin", "memory-error.txt"})
+        remove(path);
+}
+#endif

@@ -43,6 +43,18 @@ int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
                    const char** reason);
 
+// Opens a regular file of at most maxSize bytes for reading in binary mode,
+// with its size and identity. Anything else is refused as ReadWholeFile
+// refuses it, before a byte is read.
+struct FileIdentity;
+FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIdentity* identity,
+                    const char** reason);
+
+// On Windows, puts a stream (standard input or output) in binary mode: no
+// CR LF translation, no end of the input at a Ctrl+Z byte. Elsewhere the
+// bytes are always passed as they are.
+void UseBinaryMode(FILE* stream);
+
 // --- Who a file is ---------------------------------------------------------
 
 // The identity of an open file or of the file a name leads to, the same for

@@ -70,14 +70,29 @@ static const char* DescribeLastError()
     }
 }
 
-bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
-                   const char** reason)
+static FileIdentity IdentityOfHandle(HANDLE file)
 {
-    bool ok = false;
-    char* buffer = NULL;
+    FileIdentity identity = {false, false, 0, 0};
+    BY_HANDLE_FILE_INFORMATION info;
+    // Only disk files have an index: a console or a pipe has none.
+    if (file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(file, &info)) {
+        identity.known = true;
+        identity.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    }
+    return identity;
+}
+
+FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIdentity* identity,
+                    const char** reason)
+{
+    FILE* stream = NULL;
     LARGE_INTEGER length;
     DWORD attributes = GetFileAttributesA(path);
     HANDLE file = INVALID_HANDLE_VALUE;
+    int descriptor = -1;
     *reason = NULL;
     // A folder cannot be opened as a file at all: say what it is.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -101,40 +116,40 @@ bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size
         *reason = FILE_TOO_LARGE;
         goto done;
     }
-    buffer = (char*)malloc((size_t)length.QuadPart + 1);
-    if (buffer == NULL) {
-        *reason = "not enough memory to read it";
+    *size = (uint64_t)length.QuadPart;
+    *identity = IdentityOfHandle(file);
+    descriptor = _open_osfhandle((intptr_t)file, _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        *reason = strerror(errno);
         goto done;
     }
-    for (size_t got = 0; got < (size_t)length.QuadPart;) {
-        DWORD chunk = 0;
-        DWORD want = (DWORD)(((size_t)length.QuadPart - got) > (1u << 30) ? (1u << 30)
-                                                                         : (size_t)length.QuadPart - got);
-        if (!ReadFile(file, buffer + got, want, &chunk, NULL) || chunk == 0) {
-            *reason = "the file changed or could not be read";
-            goto done;
-        }
-        got += chunk;
-    }
-    buffer[length.QuadPart] = '\0';
-    *data = buffer;
-    *size = (size_t)length.QuadPart;
-    buffer = NULL;
-    ok = true;
+    file = INVALID_HANDLE_VALUE;  // the descriptor owns it now
+    stream = _fdopen(descriptor, "rb");
+    if (stream == NULL)
+        *reason = strerror(errno);
+    else
+        descriptor = -1;  // and now the stream
 done:
-    free(buffer);
+    if (descriptor >= 0)
+        _close(descriptor);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
-    return ok;
+    return stream;
 }
 
 #else
 
-bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
-                   const char** reason)
+static FileIdentity IdentityOf(const struct stat& info)
 {
-    bool ok = false;
-    char* buffer = NULL;
+    FileIdentity identity = {true, S_ISREG(info.st_mode) != 0, (uint64_t)info.st_dev,
+                             (uint64_t)info.st_ino};
+    return identity;
+}
+
+FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIdentity* identity,
+                    const char** reason)
+{
+    FILE* stream = NULL;
     struct stat info;
     // Non-blocking, so that a FIFO is refused instead of waiting for a writer.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -151,34 +166,51 @@ bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size
         *reason = FILE_TOO_LARGE;
         goto done;
     }
-    buffer = (char*)malloc((size_t)info.st_size + 1);
+    *size = (uint64_t)info.st_size;
+    *identity = IdentityOf(info);
+    stream = fdopen(fd, "rb");
+    if (stream == NULL)
+        *reason = strerror(errno);
+    else
+        fd = -1;  // the stream owns it now
+done:
+    if (fd >= 0)
+        close(fd);
+    return stream;
+}
+
+#endif
+
+bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
+                   const char** reason)
+{
+    uint64_t length = 0;
+    FileIdentity identity;
+    FILE* file = OpenInputFile(path, maxSize, &length, &identity, reason);
+    char* buffer = NULL;
+    bool ok = false;
+    if (file == NULL)
+        goto done;
+    buffer = length < SIZE_MAX ? (char*)malloc((size_t)length + 1) : NULL;
     if (buffer == NULL) {
         *reason = "not enough memory to read it";
         goto done;
     }
-    for (size_t got = 0; got < (size_t)info.st_size;) {
-        ssize_t chunk = read(fd, buffer + got, (size_t)info.st_size - got);
-        if (chunk < 0 && errno == EINTR)
-            continue;
-        if (chunk <= 0) {
-            *reason = chunk < 0 ? strerror(errno) : "the file became shorter while it was read";
-            goto done;
-        }
-        got += (size_t)chunk;
+    if (fread(buffer, 1, (size_t)length, file) != (size_t)length) {
+        *reason = ferror(file) ? strerror(errno) : "the file became shorter while it was read";
+        goto done;
     }
-    buffer[info.st_size] = '\0';
+    buffer[length] = '\0';
     *data = buffer;
-    *size = (size_t)info.st_size;
+    *size = (size_t)length;
     buffer = NULL;
     ok = true;
 done:
     free(buffer);
-    if (fd >= 0)
-        close(fd);
+    if (file != NULL)
+        fclose(file);
     return ok;
 }
-
-#endif
 
 // --- Who a file is -------------------------------------------------------------
 
@@ -297,39 +329,21 @@ static int RefuseOutput(const char* why, const char** reason)
 
 FileIdentity IdentifyPath(const char* path)
 {
-    FileIdentity identity = {false, false, 0, 0};
     // No access asked: only the file's information is read, and a file
     // open elsewhere without sharing is still identified.
     HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (file == INVALID_HANDLE_VALUE)
-        return identity;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info)) {
-        identity.known = true;
-        identity.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        identity.volume = info.dwVolumeSerialNumber;
-        identity.index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
-    }
-    CloseHandle(file);
+    FileIdentity identity = IdentityOfHandle(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
     return identity;
 }
 
 FileIdentity IdentifyStream(FILE* stream)
 {
-    FileIdentity identity = {false, false, 0, 0};
     int descriptor = stream != NULL ? _fileno(stream) : -1;
-    HANDLE file = descriptor >= 0 ? (HANDLE)_get_osfhandle(descriptor) : INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION info;
-    // Only disk files have an index: a console or a pipe has none.
-    if (file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK &&
-        GetFileInformationByHandle(file, &info)) {
-        identity.known = true;
-        identity.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        identity.volume = info.dwVolumeSerialNumber;
-        identity.index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
-    }
-    return identity;
+    return IdentityOfHandle(descriptor >= 0 ? (HANDLE)_get_osfhandle(descriptor)
+                                            : INVALID_HANDLE_VALUE);
 }
 
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder and
@@ -451,7 +465,7 @@ static FILE* OpenPipe(const std::string&, const char** reason)
     return NULL;
 }
 
-static void UseBinaryMode(FILE* stream)
+void UseBinaryMode(FILE* stream)
 {
     fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
@@ -463,13 +477,6 @@ static bool SaveToDisk(FILE* file)
 }
 
 #else
-
-static FileIdentity IdentityOf(const struct stat& info)
-{
-    FileIdentity identity = {true, S_ISREG(info.st_mode) != 0, (uint64_t)info.st_dev,
-                             (uint64_t)info.st_ino};
-    return identity;
-}
 
 FileIdentity IdentifyPath(const char* path)
 {
@@ -628,7 +635,7 @@ static FILE* OpenPipe(const std::string& path, const char** reason)
     return pipe;
 }
 
-static void UseBinaryMode(FILE*)
+void UseBinaryMode(FILE*)
 {
 }
 
