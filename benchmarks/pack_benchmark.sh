@@ -33,7 +33,8 @@ if [ "$past" = "--past-4gib" ]; then
     # 17-byte records: the 252,645,135th row passes 4 GiB.
     { echo "element,line,formula,energy_eV,detail_code"; yes "C,1s,C,1,0"; } |
         /usr/bin/time -f "%e %M" -o time.tmp "$bin/vantelix-pack" - past.bin 2> past.txt || true
-    read -r seconds kilobytes < time.tmp
+    # time notes the refusal's status on a line of its own before the figures.
+    read -r seconds kilobytes < <(tail -n 1 time.tmp)
     printf '%-40s %10s %10s %8s %12s %10s\n' "short rows past 4 GiB, standard input" "-" \
         "refused" "$seconds" "$(megabytes $((kilobytes * 1024)))" "-"
     head -n 1 past.txt

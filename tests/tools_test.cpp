@@ -1,6 +1,7 @@
 // vantelix-pack, vantelix-dump and vantelix-gen, run in-process.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -23,6 +24,7 @@
 #include "pack.h"
 #include "csv_records.h"
 #include "corpus_list.h"
+#include "database.h"
 #include "fixture_image.h"
 #include "generate.h"
 #include "tool_run.h"
@@ -854,3 +856,174 @@ TEST(PackOutput, RunningOutOfMemoryIsARefusalNotAnAbort)
         remove(path);
 }
 #endif
+
+// Records no walk reads (a count too small, bytes after the records) are
+// allowed by the window's open rule; --check and the dump name them, by
+// their byte offset, with status 1, instead of dropping them silently.
+TEST(DumpCheck, BytesNoWalkReadsAreNamedWithTheirOffset)
+{
+    const std::vector<FixtureRecord> records = {{28420, 0, "C", "1s", "C"},
+                                                {53100, 0, "O", "1s", "O"}};
+    struct HiddenCase {
+        const char* name;
+        uint32_t count;
+        size_t extra;
+        const char* finding;
+    } cases[] = {
+        {"a count one too small", 1, 0,
+         "vantelix-dump: hidden.bin: 17 unread bytes at byte offset 33, after the 1 record the "
+         "header counts\n"},
+        {"a count of zero", 0, 0,
+         "vantelix-dump: hidden.bin: 34 unread bytes at byte offset 16, after the 0 records the "
+         "header counts\n"},
+        {"bytes after the last record", 2, 3,
+         "vantelix-dump: hidden.bin: 3 unread bytes at byte offset 50, after the 2 records the "
+         "header counts\n"},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> image = BuildImage(records);
+        image.insert(image.end(), c.extra, 'x');
+        image[DATABASE_COUNT_OFFSET] = (unsigned char)c.count;
+        image[DATABASE_SIZE_OFFSET] = (unsigned char)image.size();
+        ASSERT_TRUE(WriteBytes("hidden.bin", image));
+        ToolRun check = RunTool(RunDump, {"vantelix-dump", "--check", "hidden.bin"});
+        EXPECT_EQ(check.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(check.out, "");
+        EXPECT_EQ(check.err, c.finding);
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", "hidden.bin"});
+        EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(CountLines(dump.out), 1u + c.count) << "the counted records are dumped";
+        EXPECT_EQ(dump.err, c.finding);
+    }
+    remove("hidden.bin");
+}
+
+// A record the data file allows but no CSV row gives back is left out of
+// the dump, named by its number, offset and reason, with status 1; the rest
+// of the dump packs back to exactly those other records.
+TEST(Dump, ARecordWithNoCsvFormIsLeftOutAndNamed)
+{
+    const FixtureRecord good = {28420, ((uint32_t)'A' << 24) | 0x80000000u | 7, "C", "1s",
+                                "C, \"q\""};
+    struct FormlessCase {
+        FixtureRecord record;
+        std::string reason;
+    } cases[] = {
+        // Written 542, it once packed back as the number 542.
+        {{1, ((uint32_t)'5' << 24) | 42, "C", "1s", "C"},
+         "its detail code 542 has a prefix, '5', that is not a letter"},
+        {{1, ((uint32_t)',' << 24) | 42, "C", "1s", "C"},
+         "its detail code ,42 has a prefix, ',', that is not a letter"},
+        {{1, ((uint32_t)' ' << 24) | 0x80000000u | 4, "C", "1s", "C"},
+         "its detail code  -4 has a prefix, ' ', that is not a letter"},
+        {{1, ((uint32_t)'-' << 24) | 0x80000000u | 4, "C", "1s", "C"},
+         "its detail code --4 has a prefix, '-', that is not a letter"},
+        {{1, 0x80000000u | 42, "C", "1s", "C"},
+         "its detail code 42 has the dash flag but no prefix"},
+        {{1, 0, "12", "1s", "C"}, "its element symbol \"12\" is not one or two ASCII letters"},
+        {{1, 0, ",", "1s", "C"}, "its element symbol \",\" is not one or two ASCII letters"},
+        {{1, 0, "\"", "1s", "C"}, "its element symbol \"\"\" is not one or two ASCII letters"},
+        {{1, 0, "", "1s", "C"}, "it has no element symbol"},
+        {{1, 0, "C", "1s\r\n", "C"}, "its line text holds a line break"},
+        {{1, 0, "C", "1s", "Fe\xE9"}, "its formula text is not valid UTF-8"},
+    };
+    for (const FormlessCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_TRUE(WriteBytes("formless.bin", BuildImage({good, c.record, good})));
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", "formless.bin"});
+        EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(dump.err, "vantelix-dump: formless.bin: record 1 at byte offset 38 left out: " +
+                                c.reason + "\n");
+        WriteText("formless.csv", dump.out);
+        ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "formless.csv", "again.bin"}).status,
+                  EXIT_TOOL_OK);
+        EXPECT_EQ(ReadBytes("again.bin"), BuildImage({good, good}));
+    }
+    // Past 20 records left out, the rest are counted, not listed.
+    ASSERT_TRUE(WriteBytes("formless.bin",
+                           BuildImage(std::vector<FixtureRecord>(25, cases[0].record))));
+    ToolRun many = RunTool(RunDump, {"vantelix-dump", "formless.bin"});
+    EXPECT_EQ(many.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(CountLines(many.err), 21u) << many.err;
+    EXPECT_NE(many.err.find("vantelix-dump: formless.bin: 5 more records left out\n"),
+              std::string::npos) << many.err;
+    remove("formless.bin");
+    remove("formless.csv");
+    remove("again.bin");
+}
+
+// Every detail-code prefix and every symbol byte the data file allows: a
+// record is left out exactly when pack's rules give it no row (a prefix or
+// symbol that is not a letter, a dash without a prefix), and the rows of all
+// the others pack back to the very same records.
+TEST(Dump, EveryPrefixAndSymbolEitherPacksBackOrIsLeftOut)
+{
+    std::vector<FixtureRecord> records;
+    std::vector<bool> expressible;
+    for (unsigned c = 0x20; c <= 0x7E; c++) {
+        bool letter = isalpha((int)c) != 0;
+        for (uint32_t dash : {0u, 0x80000000u}) {
+            records.push_back({100, (c << 24) | dash | 42, "C", "1s", "C"});
+            expressible.push_back(letter);
+        }
+        records.push_back({100, 0, std::string(1, (char)c), "1s", "C"});
+        expressible.push_back(letter);
+        records.push_back({100, 0, std::string("C") + (char)c, "1s", "C"});
+        expressible.push_back(letter);
+    }
+    records.push_back({100, 0x80000000u | 42, "C", "1s", "C"});
+    expressible.push_back(false);
+    std::vector<unsigned char> image = BuildImage(records);
+    Database db;
+    ASSERT_EQ(AttachDatabaseImage(&db, image.data(), image.size()).status, DATABASE_OK);
+    FILE* csv = fopen("every.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    fputs(HEADER, csv);
+    std::vector<FixtureRecord> kept;
+    const unsigned char* at = image.data() + DATABASE_HEADER_SIZE;
+    for (size_t i = 0; i < records.size(); i++) {
+        const EnergyRecord* record = (const EnergyRecord*)at;
+        std::string problem = FindRecordCsvProblem(record);
+        EXPECT_EQ(problem.empty(), expressible[i]) << i << ": " << problem;
+        if (problem.empty()) {
+            WriteRecordCsv(csv, record);
+            kept.push_back(records[i]);
+        }
+        at += RecordSize(record);
+    }
+    ASSERT_EQ(fclose(csv), 0);
+    ToolRun pack = RunTool(RunPack, {"vantelix-pack", "every.csv", "every-again.bin"});
+    ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+    EXPECT_EQ(ReadBytes("every-again.bin"), BuildImage(kept));
+    remove("every.csv");
+    remove("every-again.bin");
+}
+
+TEST(Dump, ABadArgumentOrAMissingFileSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"vantelix-dump", "--csv", "a.bin"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: unknown option --csv (see --help)\n"},
+        {{"vantelix-dump", "a.bin", "b.bin"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: one FILE.bin only; b.bin is one too many (see --help)\n"},
+        {{"vantelix-dump", "--check"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: FILE.bin is missing (see --help)\n"},
+        {{"vantelix-dump", "-"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: the data file is mapped, not read from standard input: name it (see "
+         "--help)\n"},
+        {{"vantelix-dump", "missing.bin"}, EXIT_TOOL_BAD_DATA,
+         "vantelix-dump: missing.bin: rejected: the file cannot be opened: " +
+             std::string(strerror(ENOENT)) + "\n"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        ToolRun dump = RunTool(RunDump, c.args);
+        EXPECT_EQ(dump.status, c.status);
+        EXPECT_EQ(dump.err, c.message);
+    }
+}

@@ -1,10 +1,15 @@
 // Fuzz target: any bytes as a data file. Whatever validation accepts must walk,
-// format and compare without reading outside the buffer.
+// format and compare without reading outside the buffer, and every record
+// the dump would write must pack back to itself.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
+#include "csv_records.h"
 #include "database.h"
 #include "ordering.h"
 
@@ -15,8 +20,34 @@ struct WalkState {
     unsigned long long checksum;
 };
 
+// A row pack would read as another record would change the file on its
+// way through CSV: the dump must leave such a record out.
+void CheckCsvRoundTrip(const EnergyRecord* record)
+{
+    if (!FindRecordCsvProblem(record).empty())
+        return;
+    char* text = NULL;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (out == NULL)
+        abort();
+    fputs(CSV_HEADER "\n", out);
+    WriteRecordCsv(out, record);
+    fclose(out);
+    std::vector<unsigned char> image;
+    std::vector<CsvProblem> problems;
+    size_t problemCount = 0;
+    bool packed = PackCsvText(text, size, CSV_ENCODING_UTF8, &image, &problems, &problemCount);
+    free(text);
+    size_t recordSize = RecordSize(record);
+    if (!packed || image.size() != DATABASE_HEADER_SIZE + recordSize ||
+        memcmp(image.data() + DATABASE_HEADER_SIZE, record, recordSize) != 0)
+        abort();
+}
+
 int VisitRecordForFuzz(const EnergyRecord* record, void* context)
 {
+    CheckCsvRoundTrip(record);
     WalkState* state = (WalkState*)context;
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);

@@ -28,8 +28,11 @@ struct Database;
 struct DatabaseCheck;
 
 // Opens the data file into db. When it cannot be used, db stays closed and
-// the file is read once more to say exactly why: the returned check.
-DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
+// the file is read once more to say exactly why: the returned check. When it
+// cannot be opened at all, systemReason (if given) receives the system's
+// reason ("No such file or directory"), else NULL.
+DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db,
+                                    const char** systemReason = NULL);
 
 // Ends a tool's run: flushes out and turns a failed write (a full disk, a
 // closed descriptor) into status 1 with the reason on err. A reader that has

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "commands.h"
 #include "database.h"
 
 // The reader is strict where a lenient CSV parser guesses: a quote inside an
@@ -585,6 +586,44 @@ bool FinishCsvPacker(CsvPacker* packer)
     StoreImageU32(&packer->image, DATABASE_COUNT_OFFSET, (uint32_t)packer->rows);
     StoreImageU32(&packer->image, DATABASE_SIZE_OFFSET, (uint32_t)packer->image.size);
     return true;
+}
+
+std::string FindRecordCsvProblem(const EnergyRecord* record)
+{
+    char strings[RECORD_TEXT_BUFFER_SIZE];
+    FormatRecord(record, strings);
+    std::vector<std::string> fields;
+    for (const char* field = strings; fields.size() < RECORD_FIELD_COUNT;
+         field = NextString(field))
+        fields.push_back(field);
+    if (!IsElementSymbol(fields[0]))
+        return fields[0].empty() ? "it has no element symbol"
+                                 : "its element symbol \"" + EscapeForMessage(fields[0]) +
+                                       "\" is not one or two ASCII letters";
+    static const char* const TEXT_NAMES[] = {"line", "formula"};
+    for (int i = 0; i < 2; i++) {
+        const std::string& text = fields[1 + i];
+        if (text.find_first_of("\r\n") != std::string::npos)
+            return std::string("its ") + TEXT_NAMES[i] + " text holds a line break";
+        if (!IsValidUtf8(text.data(), text.size()))
+            return std::string("its ") + TEXT_NAMES[i] + " text is not valid UTF-8";
+    }
+    uint32_t code = RecordDetailCode(record);
+    unsigned prefix = (code >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+    if (prefix != 0 && !IsAsciiLetter((char)prefix))
+        return "its detail code " + EscapeForMessage(fields[4]) + " has a prefix, '" +
+               EscapeForMessage(std::string(1, (char)prefix)) + "', that is not a letter";
+    if (prefix == 0 && (code & DETAIL_DASH_FLAG))
+        return "its detail code " + fields[4] + " has the dash flag but no prefix";
+    // Pack's own check, the judge of the rules above.
+    std::vector<CsvProblem> kept;
+    size_t count = 0;
+    Problems problems = {&kept, &count};
+    std::string bytes;
+    if (!EncodeRow(&fields, ',', 0, &bytes, &problems) ||
+        bytes != std::string((const char*)record, RecordSize(record)))
+        return "its CSV row would not pack back to the same bytes";
+    return "";
 }
 
 bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,

@@ -41,6 +41,14 @@ void WriteCsvField(FILE* out, const char* text, char separator = ',');
 // With ';' as the separator the energy is written with a decimal comma.
 void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator = ',');
 
+// Why the record's CSV row would not pack back to the same bytes, or "" when
+// it would. The data file's check accepts records that no CSV row gives:
+// an element symbol of other printable characters ("12", ","), a
+// detail-code prefix that is not a letter ('5' and 42 are written 542, which
+// packs as the number 542), the dash flag without a prefix, texts with line
+// breaks or bytes that are not UTF-8. Pack's own row check is the judge.
+std::string FindRecordCsvProblem(const EnergyRecord* record);
+
 // The length of the valid UTF-8 sequence at text (left bytes remain), or 0
 // when there is none: a stray continuation byte, an overlong form, a
 // surrogate, a value above U+10FFFF or a cut sequence. code receives the

@@ -65,6 +65,11 @@ static const char* DescribeLastError()
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return "No space left on device";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "another program has it open";
+    case ERROR_INVALID_NAME:
+        return "not a valid file name";
     default:
         return "the system refused it";
     }
@@ -761,9 +766,36 @@ int WriteOutputFile(const char* name, const void* data, size_t size,
 
 // --- The data file -----------------------------------------------------------------
 
-DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db)
+#ifdef _WIN32
+
+// Opens the file as the window does, only to learn the system's reason when
+// it cannot be (another program has it open for writing); NULL when it opens.
+static const char* ExplainOpenFailure(const char* path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return DescribeLastError();
+    CloseHandle(file);
+    return NULL;
+}
+
+#else
+
+static const char* ExplainOpenFailure(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return strerror(errno);
+    close(fd);
+    return NULL;
+}
+
+#endif
+
+DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db, const char** systemReason)
 {
     DatabaseCheck check = {DATABASE_OK, 0, 0};
+    const char* reason = NULL;
     OpenDatabase(path, db);
     if (db->records != NULL)
         return check;
@@ -771,7 +803,6 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db)
     // exactly why it cannot be used.
     char* data = NULL;
     size_t size = 0;
-    const char* reason = NULL;
     if (ReadWholeFile(path, UINT32_MAX, &data, &size, &reason))
         check = CheckDatabaseImage((const unsigned char*)data, size);
     else if (reason == FILE_NOT_REGULAR)
@@ -780,6 +811,13 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db)
         check.status = DATABASE_TOO_LARGE;
     else
         check.status = DATABASE_CANNOT_OPEN;
+    // Readable and valid, yet not opened: the open itself or the mapping failed.
+    if (check.status == DATABASE_OK) {
+        reason = ExplainOpenFailure(path);
+        check.status = reason != NULL ? DATABASE_CANNOT_OPEN : DATABASE_CANNOT_MAP;
+    }
+    if (systemReason != NULL)
+        *systemReason = check.status == DATABASE_CANNOT_OPEN ? reason : NULL;
     free(data);
     return check;
 }
