@@ -164,6 +164,16 @@ TEST(ToolOutput, WindowsDeviceNamesAreNotRegularFiles)
         EXPECT_EQ(pack.err, std::string("vantelix-pack: ") + name +
                                 ": cannot write the file: not a regular file (a device)\n");
     }
+    // The picture once said "the system refused it" for these.
+    ASSERT_TRUE(WriteBytes("device-demo.bin", PackedDemonstration()));
+    for (const char* name : {"NUL", "CON"}) {
+        SCOPED_TRACE(name);
+        ToolRun picture = DrawSurvey("device-demo.bin", name);
+        EXPECT_EQ(picture.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(picture.err,
+                  std::string("vantelix-find: ") + name + ": not a regular file (a device)\n");
+    }
+    remove("device-demo.bin");
 }
 #else
 // A link stays a link: what it leads to is written, beside its final target,
