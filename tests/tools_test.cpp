@@ -735,11 +735,11 @@ TEST(Pack, EverySplitOfTheTextPacksTheSame)
                                        std::min(piece, text.size() - at)))
                         break;
                 EXPECT_EQ(FinishCsvPacker(&packer), packed);
+                std::vector<unsigned char> image;
+                for (const CsvImageBlock& block : packer.image.blocks)
+                    image.insert(image.end(), block.bytes.get(), block.bytes.get() + block.used);
                 if (packed) {
-                    // These texts are small: one block holds the whole image.
-                    const unsigned char* image = packer.image.blocks[0].get();
-                    EXPECT_EQ(std::vector<unsigned char>(image, image + packer.image.size),
-                              whole);
+                    EXPECT_EQ(image, whole);
                 }
                 ASSERT_EQ(packer.problemCount, wholeCount);
                 for (size_t i = 0; i < wholeProblems.size(); i++) {

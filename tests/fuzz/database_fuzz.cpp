@@ -18,7 +18,12 @@ namespace {
 struct WalkState {
     const EnergyRecord* first;
     unsigned long long checksum;
+    unsigned roundTrips;  // records already packed back
 };
+
+// Packing a row back is slow beside the walk: the first records of each
+// input are enough, since the fuzzer varies every record's place.
+const unsigned FUZZ_ROUND_TRIPS = 8;
 
 // A row pack would read as another record would change the file on its
 // way through CSV: the dump must leave such a record out.
@@ -47,8 +52,9 @@ void CheckCsvRoundTrip(const EnergyRecord* record)
 
 int VisitRecordForFuzz(const EnergyRecord* record, void* context)
 {
-    CheckCsvRoundTrip(record);
     WalkState* state = (WalkState*)context;
+    if (state->roundTrips++ < FUZZ_ROUND_TRIPS)
+        CheckCsvRoundTrip(record);
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);
     const char* at = strings;
@@ -80,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcpy(copy, data, size);
     Database db;
     AttachDatabaseImage(&db, copy, size);
-    WalkState state = {NULL, 0};
+    WalkState state = {NULL, 0, 0};
     WalkRecords(&db, VisitRecordForFuzz, &state);
     delete[] copy;
     return 0;

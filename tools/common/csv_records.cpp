@@ -362,15 +362,20 @@ void StopPacking(CsvPacker* packer, unsigned line, const std::string& message)
 bool AppendToImage(CsvImage* image, const char* bytes, size_t size)
 {
     while (size > 0) {
-        size_t used = (size_t)(image->size % CSV_IMAGE_BLOCK_SIZE);
-        if (used == 0 && image->size / CSV_IMAGE_BLOCK_SIZE == image->blocks.size()) {
-            unsigned char* block = new (std::nothrow) unsigned char[CSV_IMAGE_BLOCK_SIZE];
-            if (block == NULL)
+        if (image->blocks.empty() || image->blocks.back().used == image->blocks.back().capacity) {
+            size_t capacity = (size_t)std::min<uint64_t>(
+                std::max<uint64_t>(image->size, CSV_IMAGE_FIRST_BLOCK), CSV_IMAGE_BLOCK_SIZE);
+            CsvImageBlock block = {
+                std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[capacity]), 0,
+                capacity};
+            if (block.bytes == NULL)
                 return false;
-            image->blocks.emplace_back(block);
+            image->blocks.push_back(std::move(block));
         }
-        size_t chunk = std::min(size, (size_t)CSV_IMAGE_BLOCK_SIZE - used);
-        memcpy(image->blocks.back().get() + used, bytes, chunk);
+        CsvImageBlock& last = image->blocks.back();
+        size_t chunk = std::min(size, last.capacity - last.used);
+        memcpy(last.bytes.get() + last.used, bytes, chunk);
+        last.used += chunk;
         image->size += chunk;
         bytes += chunk;
         size -= chunk;
@@ -378,10 +383,11 @@ bool AppendToImage(CsvImage* image, const char* bytes, size_t size)
     return true;
 }
 
+// The header lies in the first block, which is never smaller than it.
 void StoreImageU32(CsvImage* image, size_t offset, uint32_t value)
 {
     for (int i = 0; i < 4; i++)
-        image->blocks[0][offset + i] = (unsigned char)(value >> (8 * i));
+        image->blocks[0].bytes[offset + i] = (unsigned char)(value >> (8 * i));
 }
 
 // The header row, the first line of the text.
@@ -637,12 +643,8 @@ bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,
     image->clear();
     if (packed) {
         image->reserve((size_t)packer.image.size);
-        for (size_t i = 0; i < packer.image.blocks.size(); i++) {
-            const unsigned char* block = packer.image.blocks[i].get();
-            uint64_t left = packer.image.size - (uint64_t)i * CSV_IMAGE_BLOCK_SIZE;
-            image->insert(image->end(), block,
-                          block + std::min(left, (uint64_t)CSV_IMAGE_BLOCK_SIZE));
-        }
+        for (const CsvImageBlock& block : packer.image.blocks)
+            image->insert(image->end(), block.bytes.get(), block.bytes.get() + block.used);
     }
     *problems = packer.problems;
     *problemCount = packer.problemCount;

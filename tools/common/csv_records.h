@@ -74,12 +74,19 @@ struct CsvProblem {
     std::string message;
 };
 
-// The data file being packed, in blocks of CSV_IMAGE_BLOCK_SIZE bytes (the
-// last one partly used): it grows without copying itself, so packing takes
-// little more memory than the file it makes.
+// The data file being packed, in blocks that are never copied as it grows:
+// the first of CSV_IMAGE_FIRST_BLOCK bytes, each next one as large as the
+// image so far, up to CSV_IMAGE_BLOCK_SIZE. A small table takes little
+// memory, a large one little more than the file it makes.
+#define CSV_IMAGE_FIRST_BLOCK 4096u
 #define CSV_IMAGE_BLOCK_SIZE (1u << 20)
+struct CsvImageBlock {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t used;
+    size_t capacity;
+};
 struct CsvImage {
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<CsvImageBlock> blocks;
     uint64_t size;
 };
 

@@ -145,10 +145,9 @@ static bool WriteImage(const CsvImage& image, OutputFile* output, const char* na
     const char* reason = NULL;
     bool ok = OpenOutput(output, out, true, &reason);
     for (size_t i = 0; ok && i < image.blocks.size(); i++) {
-        uint64_t left = image.size - (uint64_t)i * CSV_IMAGE_BLOCK_SIZE;
-        size_t size = left < CSV_IMAGE_BLOCK_SIZE ? (size_t)left : CSV_IMAGE_BLOCK_SIZE;
+        const CsvImageBlock& block = image.blocks[i];
         // A failed write stops here; the commit gives its reason.
-        if (fwrite(image.blocks[i].get(), 1, size, output->stream) != size)
+        if (fwrite(block.bytes.get(), 1, block.used, output->stream) != block.used)
             break;
     }
     if (ok)
