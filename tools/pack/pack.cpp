@@ -138,33 +138,33 @@ static bool ReadIntoPacker(const PackInput& input, CsvPacker* packer, FILE* err)
     return false;
 }
 
-// Writes the image to the planned output; false with the reason on err.
-static bool WriteImage(const CsvImage& image, OutputFile* output, const char* name, FILE* out,
-                       FILE* err)
+// Writes the image to the open output and finishes it; false with the
+// reason on err.
+static bool WriteImage(const CsvImage& image, OutputFile* output, const char* name, FILE* err)
 {
     const char* reason = NULL;
-    bool ok = OpenOutput(output, out, true, &reason);
-    for (size_t i = 0; ok && i < image.blocks.size(); i++) {
-        const CsvImageBlock& block = image.blocks[i];
+    for (const CsvImageBlock& block : image.blocks) {
         // A failed write stops here; the commit gives its reason.
         if (fwrite(block.bytes.get(), 1, block.used, output->stream) != block.used)
             break;
     }
-    if (ok)
-        ok = CommitOutput(output, &reason);
+    bool ok = CommitOutput(output, &reason);
     if (!ok)
         fprintf(err, "vantelix-pack: %s: cannot write the file: %s\n",
                 EscapeForMessage(name).c_str(), reason);
     return ok;
 }
 
-// Decides the output before the input is read, so that a bad output costs
-// nothing; it must not be the input, whatever its name.
-static int PlanPackOutput(const char* name, const PackInput& input, FILE* out, FILE* err,
+// Decides and opens the output before the input is read, so that a bad
+// output (one that is the input, whatever its name, or a pipe nobody reads)
+// costs nothing. Until it is committed, nothing of it is seen.
+static int OpenPackOutput(const char* name, const PackInput& input, FILE* out, FILE* err,
                           OutputFile* output)
 {
     const char* reason = NULL;
     int status = PlanOutput(name, {input.run}, out, output, &reason);
+    if (status == EXIT_TOOL_OK && !OpenOutput(output, out, true, &reason))
+        status = EXIT_TOOL_BAD_DATA;
     if (status == EXIT_TOOL_USAGE)
         fprintf(err, "vantelix-pack: %s: the output is the input; nothing written\n",
                 EscapeForMessage(name).c_str());
@@ -194,7 +194,7 @@ static int PackFile(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (!OpenPackInput(arguments.input, in, err, &input))
         return EXIT_TOOL_BAD_DATA;
     OutputFile output;
-    int status = PlanPackOutput(arguments.output, input, out, err, &output);
+    int status = OpenPackOutput(arguments.output, input, out, err, &output);
     CsvPacker packer;
     // The data file is held in memory until it is written: a table too
     // large for the memory left is refused, not a crash.
@@ -210,8 +210,9 @@ static int PackFile(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         fputs("vantelix-pack: not enough memory to pack this table; nothing written\n", err);
         status = EXIT_TOOL_BAD_DATA;
     }
-    if (status == EXIT_TOOL_OK && !WriteImage(packer.image, &output, arguments.output, out, err))
+    if (status == EXIT_TOOL_OK && !WriteImage(packer.image, &output, arguments.output, err))
         status = EXIT_TOOL_BAD_DATA;
+    AbandonOutput(&output);  // after a refusal: the temporary file goes, the target stays
     if (input.owned)
         fclose(input.stream);
     return status;
