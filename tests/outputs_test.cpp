@@ -201,10 +201,14 @@ TEST(ToolOutput, LinksAreWrittenThroughAndStayLinks)
           {"through/out/hop.bin", here + "/through/shared/Vantelix.bin"}},
          "through/out/chain.bin", "through/shared/Vantelix.bin"},
         {"a link into a linked folder",
-         {{"through/folder-link", "shared"}, {"through/out/via.bin", "../folder-link/Vantelix.bin"}},
+         {{"through/folder-link", "shared"},
+          {"through/out/via.bin", "../folder-link/Vantelix.bin"}},
          "through/out/via.bin", "through/shared/Vantelix.bin"},
         {"a link that leads nowhere", {{"through/out/dangling.bin", "../shared/new.bin"}},
          "through/out/dangling.bin", "through/shared/new.bin"},
+        // A backslash is part of a name here, not a folder's end.
+        {"a link to a name with a backslash", {{"through/out/back.bin", "../shared/a\\b.bin"}},
+         "through/out/back.bin", "through/shared/a\\b.bin"},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -309,10 +309,16 @@ static void ForgetTemporary()
     g_temporaryPath[0] = '\0';
 }
 
-// The folder part of path, with its separator ("" for a bare name).
+// The folder part of path, with its separator ("" for a bare name). A
+// backslash separates folders on Windows only: elsewhere it may be part of
+// a name.
 static std::string FolderOf(const std::string& path)
 {
+#ifdef _WIN32
     size_t slash = path.find_last_of("/\\");
+#else
+    size_t slash = path.find_last_of('/');
+#endif
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
