@@ -168,3 +168,22 @@ uint32_t DatabaseRecordCount(const Database* db)
         return 0;
     return ReadU32(db->view + DATABASE_COUNT_OFFSET);
 }
+
+uint32_t DatabaseFileSize(const Database* db)
+{
+    if (db == NULL || db->records == NULL)
+        return 0;
+    return ReadU32(db->view + DATABASE_SIZE_OFFSET);
+}
+
+uint64_t DatabaseRecordsEnd(const Database* db)
+{
+    if (db == NULL || db->records == NULL)
+        return 0;
+    // The records were checked against the size when the file was opened.
+    uint32_t count = DatabaseRecordCount(db);
+    uint64_t end = DATABASE_HEADER_SIZE;
+    for (uint32_t i = 0; i < count; i++)
+        end += RecordSize((const EnergyRecord*)(db->view + end));
+    return end;
+}

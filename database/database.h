@@ -85,6 +85,14 @@ bool FindDatabaseStatus(const char* name, DatabaseStatus* status);
 DatabaseCheck AttachDatabaseImage(Database* db, const unsigned char* base, uint64_t size);
 
 uint32_t DatabaseRecordCount(const Database* db);
+// The file's size as its header states it, checked against the real size
+// when the file was opened; 0 when closed.
+uint32_t DatabaseFileSize(const Database* db);
+// The byte offset just past the last record the header counts; 0 when
+// closed. The open rule allows bytes after it, which no walk reads: a count
+// that is too small, or bytes after the records, hide them. For every file
+// vantelix-pack writes it is the file's size.
+uint64_t DatabaseRecordsEnd(const Database* db);
 
 // The closed state: nothing held, records null, file DATABASE_NO_FILE.
 void ResetDatabase(Database* db);

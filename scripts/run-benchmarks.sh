@@ -6,7 +6,9 @@
 #  - vantelix-find against sqlite3 (with and without an index) and awk on the
 #    1,000,000-record table: one query and a batch of 1,000 peaks;
 #  - vantelix-find's surveys and a streamed batch of 100,000 energies
-#    (benchmarks/find_benchmark.sh, printed as it runs).
+#    (benchmarks/find_benchmark.sh, printed as it runs);
+#  - vantelix-pack's time and peak memory beside the data file's size
+#    (benchmarks/pack_benchmark.sh, printed as it runs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-packages.sh" libbenchmark-dev sqlite3 python3 bc
@@ -53,6 +55,9 @@ echo "== vantelix-find, sqlite3 and awk"
 
 echo "== vantelix-find surveys and a streamed batch"
 "$top/benchmarks/find_benchmark.sh" "$native" . | tee find-survey.txt
+
+echo "== vantelix-pack memory"
+"$top/benchmarks/pack_benchmark.sh" "$native" . | tee pack-memory.txt
 
 echo "== Report"
 /usr/bin/python3 "$top/benchmarks/make_report.py" "$bench" > benchmark-results.md

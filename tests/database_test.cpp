@@ -247,6 +247,39 @@ TEST(DatabaseOpen, BytesAfterTheLastRecordAreAllowed)
     EXPECT_EQ(check.recordIndex, 2u);
 }
 
+// The open rule allows bytes no walk reads (a count too small, bytes after
+// the records); where they start is known, so that the tools can say so.
+TEST(DatabaseOpen, BytesNoWalkReadsOpenAndTheirStartIsKnown)
+{
+    struct HiddenCase {
+        const char* name;
+        uint32_t count;       // the header's count
+        size_t extra;         // bytes added after the records
+        uint64_t recordsEnd;  // where the counted records end
+    } cases[] = {
+        {"whole", 2, 0, 57},
+        {"a count one too small", 1, 0, 33},
+        {"a count of zero", 0, 0, 16},
+        {"bytes after the last record", 2, 5, 57},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
+        image.insert(image.end(), c.extra, 0x41);
+        image[8] = (unsigned char)c.count;
+        image[12] = (unsigned char)image.size();
+        ASSERT_TRUE(WriteBytes("hidden.bin", image));
+        Database db;
+        OpenDatabase("hidden.bin", &db);
+        ASSERT_NE(db.records, nullptr) << "the window's open rule allows it";
+        EXPECT_EQ(DatabaseRecordsEnd(&db), c.recordsEnd);
+        EXPECT_EQ(DatabaseFileSize(&db), image.size());
+        CloseDatabase(&db);
+        EXPECT_EQ(DatabaseRecordsEnd(&db), 0u);
+    }
+    remove("hidden.bin");
+}
+
 TEST(DatabaseOpen, RejectionNamesTheRecordAndItsOffset)
 {
     std::vector<unsigned char> image = BuildImage(TWO_RECORDS);

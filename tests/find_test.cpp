@@ -216,8 +216,8 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
         // A bad item of a list is named with its place, not the whole list.
         {{"--survey", "1,2,x3,4"}, EXIT_TOOL_USAGE, "--survey: not a number: x3 (item 3)"},
         // Control characters of an argument never reach the terminal.
-        {{"12\x1b" "[2J"}, EXIT_TOOL_USAGE, "not a number: 12\xEF\xBF\xBD[2J"},
-        {{"1", "--element", "a\nb"}, EXIT_TOOL_USAGE, "symbol (one or two letters): a\xEF\xBF\xBD" "b"},
+        {{"12\x1b" "[2J"}, EXIT_TOOL_USAGE, "not a number: 12\\x1B[2J"},
+        {{"1", "--element", "a\nb"}, EXIT_TOOL_USAGE, "symbol (one or two letters): a\\nb"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -120,3 +120,12 @@ ToolRun RunToolWithInput(ToolWithInput tool, std::vector<std::string> args,
 {
     return Capture(args, input, tool);
 }
+
+ToolRun RunToolOnStreams(ToolWithInput tool, std::vector<std::string> args, FILE* in, FILE* out)
+{
+    ToolRun run = Capture(args, "", [&](int argc, char** argv, FILE*, FILE*, FILE* err) {
+        return tool(argc, argv, in, out, err);
+    });
+    run.out.clear();
+    return run;
+}

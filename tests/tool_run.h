@@ -18,3 +18,7 @@ typedef int (*ToolWithInput)(int argc, char** argv, FILE* in, FILE* out, FILE* e
 ToolRun RunTool(ToolFunction tool, std::vector<std::string> args);
 ToolRun RunToolWithInput(ToolWithInput tool, std::vector<std::string> args,
                          const std::string& input);
+// Runs a tool on streams of the test's own as its standard input and
+// output (files it names, so that a test can name them as outputs too);
+// only what it writes to standard error is captured. run.out stays empty.
+ToolRun RunToolOnStreams(ToolWithInput tool, std::vector<std::string> args, FILE* in, FILE* out);

@@ -1,6 +1,7 @@
 // vantelix-pack, vantelix-dump and vantelix-gen, run in-process.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +24,7 @@
 #include "pack.h"
 #include "csv_records.h"
 #include "corpus_list.h"
+#include "database.h"
 #include "fixture_image.h"
 #include "generate.h"
 #include "tool_run.h"
@@ -614,3 +617,413 @@ TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)
     RemoveTestFolder("linked-folder");
 }
 #endif
+
+// The one rule by which every message shows a name or an argument: one line,
+// and nothing in it that acts on the terminal.
+TEST(ToolMessages, EscapeForMessageShowsControlsAndBadBytes)
+{
+    struct EscapeCase {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain.csv", "plain.csv"},
+        {"two\nlines.csv", "two\\nlines.csv"},
+        {"cr\r tab\t", "cr\\r tab\\t"},
+        {"\x1b[2Jcleared", "\\x1B[2Jcleared"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        // A C1 control is valid UTF-8, and 0x9B starts a sequence on some terminals.
+        {"\xC2\x9B" "31m", "\\u009B31m"},
+        {"\xE2\x80\xAE" "fdp.exe", "\\u202Efdp.exe"},
+        {"\xE2\x80\xA8" "split", "\\u2028split"},
+        {"caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88", "caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88"},
+        {"latin\xE9.csv", "latin\\xE9.csv"},
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"C:\\data\\x.bin", "C:\\data\\x.bin"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(EscapeForMessage(c.text), c.shown);
+    }
+}
+
+// A name with a line break or an escape sequence, given to each tool: the
+// refusal is still one line, with the name escaped.
+TEST(ToolMessages, EveryToolShowsAHostileNameOnOneLine)
+{
+    const std::string name = "no\nsuch\x1b[2J.csv";
+    const std::string shown = "no\\nsuch\\x1B[2J.csv";
+    struct NameCase {
+        ToolFunction tool;
+        std::vector<std::string> args;
+    } cases[] = {
+        {RunPack, {"vantelix-pack", name, "out.bin"}},
+        {RunPack, {"vantelix-pack", "elements.csv", "no-such-folder/" + name}},
+        {RunDump, {"vantelix-dump", name}},
+        {RunDump, {"vantelix-dump", "--check", name}},
+        {RunGenerate, {"vantelix-gen", "--seed", name, "5"}},
+        {RunGenerate, {"vantelix-gen", name}},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        ToolRun run = RunTool(c.tool, c.args);
+        EXPECT_NE(run.status, EXIT_TOOL_OK);
+        EXPECT_EQ(CountLines(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    }
+}
+
+// A count or a seed out of range is named with the reason, not only the usage.
+TEST(Generate, ABadCountOrSeedSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"vantelix-gen", "4294967296"},
+         "vantelix-gen: COUNT must be a whole number from 0 to 4294967295, not 4294967296"},
+        {{"vantelix-gen", "--seed", "-1", "5"},
+         "vantelix-gen: --seed must be a whole number from 0 to 18446744073709551615, not -1"},
+        {{"vantelix-gen", "5", "6"}, "vantelix-gen: one COUNT only; 6 is one too many"},
+        {{"vantelix-gen", "--sed", "5"}, "vantelix-gen: unknown option --sed"},
+        {{"vantelix-gen", "5", "--seed"}, "vantelix-gen: --seed needs a number"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ToolRun run = RunTool(RunGenerate, c.args);
+        EXPECT_EQ(run.status, EXIT_TOOL_USAGE);
+        EXPECT_EQ(run.err, std::string(c.reason) + " (see --help)\n");
+    }
+}
+
+// The packer reads its text in pieces of whatever size a read gives: every
+// split of a text must pack to the same bytes and the same problems as the
+// whole, whatever line ends, marks and long lines it holds.
+TEST(Pack, EverySplitOfTheTextPacksTheSame)
+{
+    const std::string row = "C,1s,\"C, \"\"x\"\"\",284.80,A-7";
+    const std::string lines[] = {
+        std::string(HEADER) + row + "\nO,1s,O,531.00,0\n",
+        "\xEF\xBB\xBF" + std::string(HEADER) + row + "\n",
+        "element,line,formula,energy_eV,detail_code\r\n" + row + "\r\n\r\nO,1s,O,531,0",
+        "element,line,formula,energy_eV,detail_code\r" + row + "\rO,1s,O,531,0\r",
+        "element,line,formula,energy_eV,detail_code\r",
+        "element;line;formula;energy_eV;detail_code\nC;1s;C;284,80;0\n",
+        std::string(HEADER) + std::string(CSV_MAX_ROW_BYTES + 5, 'x') + "\n" + row + "\nC,1s\n",
+        std::string(HEADER) + std::string(CSV_MAX_ROW_BYTES, 'y') + "\r\n" + row,
+        std::string(CSV_MAX_ROW_BYTES + 10, 'h'),
+        std::string(HEADER) + "C,1s,C,284.80,0\rO,1s,O,531.00,0\n",
+        "",
+        "\r\n",
+    };
+    for (CsvEncoding encoding : {CSV_ENCODING_UTF8, CSV_ENCODING_CP1252}) {
+        for (const std::string& text : lines) {
+            SCOPED_TRACE(text.substr(0, 60));
+            std::vector<unsigned char> whole;
+            std::vector<CsvProblem> wholeProblems;
+            size_t wholeCount = 0;
+            bool packed = PackCsvText(text.data(), text.size(), encoding, &whole,
+                                      &wholeProblems, &wholeCount);
+            for (size_t piece : {1, 2, 3, 7, 4096}) {
+                SCOPED_TRACE(piece);
+                CsvPacker packer;
+                StartCsvPacker(&packer, encoding);
+                for (size_t at = 0; at < text.size(); at += piece)
+                    if (!FeedCsvPacker(&packer, text.data() + at,
+                                       std::min(piece, text.size() - at)))
+                        break;
+                EXPECT_EQ(FinishCsvPacker(&packer), packed);
+                std::vector<unsigned char> image;
+                for (const CsvImageBlock& block : packer.image.blocks)
+                    image.insert(image.end(), block.bytes.get(), block.bytes.get() + block.used);
+                if (packed) {
+                    EXPECT_EQ(image, whole);
+                }
+                ASSERT_EQ(packer.problemCount, wholeCount);
+                for (size_t i = 0; i < wholeProblems.size(); i++) {
+                    EXPECT_EQ(packer.problems[i].line, wholeProblems[i].line);
+                    EXPECT_EQ(packer.problems[i].column, wholeProblems[i].column);
+                    EXPECT_EQ(packer.problems[i].message, wholeProblems[i].message);
+                }
+            }
+        }
+    }
+}
+
+// A data file that would pass its limit (4 GiB; lowered here) is refused at
+// the row that passes it, by its line, and the rest of the text is not read.
+TEST(Pack, ADataFilePastItsLimitIsRefusedAtTheRowThatPassesIt)
+{
+    std::string text = HEADER;
+    for (int i = 0; i < 100; i++)
+        text += "C,1s,C,284.80,0\n";  // 17 bytes a record
+    CsvPacker packer;
+    StartCsvPacker(&packer, CSV_ENCODING_UTF8);
+    packer.sizeLimit = DATABASE_HEADER_SIZE + 10 * 17;
+    EXPECT_FALSE(FeedCsvPacker(&packer, text.data(), text.size()));
+    EXPECT_FALSE(FinishCsvPacker(&packer));
+    ASSERT_EQ(packer.problemCount, 1u);
+    EXPECT_EQ(packer.problems[0].line, 12u);  // the header, then ten records that fit
+    EXPECT_EQ(packer.problems[0].message, "the data file would be larger than 4 GiB with this row");
+    EXPECT_LE(packer.image.size, packer.sizeLimit);
+}
+
+// "-" reads the CSV from standard input; its problems name it.
+TEST(Pack, ADashReadsStandardInput)
+{
+    std::string csv = ReadText("elements.csv");
+    ToolRun piped = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "piped.bin"}, csv);
+    ASSERT_EQ(piped.status, EXIT_TOOL_OK) << piped.err;
+    ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "elements.csv", "named.bin"}).status,
+              EXIT_TOOL_OK);
+    EXPECT_EQ(ReadBytes("piped.bin"), ReadBytes("named.bin"));
+    ToolRun both = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "-"}, csv);
+    EXPECT_EQ(std::vector<unsigned char>(both.out.begin(), both.out.end()), ReadBytes("named.bin"));
+    ToolRun bad = RunToolWithInput(RunPackWithInput, {"vantelix-pack", "-", "piped.bin"},
+                                   std::string(HEADER) + "C,1s,C,bad,0\n");
+    EXPECT_EQ(bad.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(bad.err.find("standard input:2: column 4: energy"), 0u) << bad.err;
+    remove("piped.bin");
+    remove("named.bin");
+}
+
+// A UTF-8 file read as Windows-1252 is named by its byte-order mark, not
+// refused as a bad header.
+TEST(Pack, AByteOrderMarkReadAsWindows1252IsNamed)
+{
+    WriteText("marked.csv", "\xEF\xBB\xBF" + std::string(HEADER) + "C,1s,C,284.80,0\n");
+    ToolRun pack =
+        RunTool(RunPack, {"vantelix-pack", "--encoding", "cp1252", "marked.csv", "marked.bin"});
+    EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(pack.err, "marked.csv:1: the file starts with a UTF-8 byte-order mark, so it is "
+                        "UTF-8: pack it without --encoding cp1252\nmarked.csv: nothing written\n");
+    EXPECT_FALSE(FileExists("marked.bin"));
+}
+
+TEST(Pack, ABadArgumentSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"vantelix-pack", "--encoding", "latin1", "a.csv", "a.bin"},
+         "--encoding must be utf-8 or cp1252, not latin1"},
+        {{"vantelix-pack", "a.csv", "a.bin", "--encoding"}, "--encoding needs utf-8 or cp1252"},
+        {{"vantelix-pack", "--force", "a.csv", "a.bin"}, "unknown option --force"},
+        {{"vantelix-pack", "a.csv"}, "OUTPUT.bin is missing"},
+        {{"vantelix-pack", "a.csv", "a.bin", "b.bin"},
+         "one INPUT and one OUTPUT only; b.bin is one too many"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ToolRun pack = RunTool(RunPack, c.args);
+        EXPECT_EQ(pack.status, EXIT_TOOL_USAGE);
+        EXPECT_EQ(pack.err, "vantelix-pack: " + std::string(c.reason) + " (see --help)\n");
+    }
+    ToolRun bare = RunTool(RunPack, {"vantelix-pack"});
+    EXPECT_EQ(bare.status, EXIT_TOOL_USAGE);
+    EXPECT_EQ(bare.err.find("usage: vantelix-pack"), 0u);
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// Under a memory limit (ulimit -v) a table too large for it is refused with
+// its reason, status 1, and nothing is written: it once ended in an abort
+// from std::bad_alloc (status 134). The program runs as a process of its
+// own, so that only it has the limit. (AddressSanitizer cannot start under
+// such a limit.)
+TEST(PackOutput, RunningOutOfMemoryIsARefusalNotAnAbort)
+{
+    FILE* csv = fopen("memory.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    GenerateTableCsv(csv, 3, 600000);  // a data file of about 20 MB
+    ASSERT_EQ(fclose(csv), 0);
+    remove("memory.bin");
+    const std::string limited = "ulimit -v 16000 && " VANTELIX_PACK_PROGRAM " ";
+    int small = system((limited + "elements.csv memory.bin 2> memory-error.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(small));
+    EXPECT_EQ(WEXITSTATUS(small), 0) << "the limit leaves room for a small table";
+    std::vector<unsigned char> before = ReadBytes("memory.bin");
+    int large = system((limited + "memory.csv memory.bin 2> memory-error.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(large));
+    EXPECT_EQ(WEXITSTATUS(large), EXIT_TOOL_BAD_DATA);
+    std::string message = ReadText("memory-error.txt");
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing written"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes("memory.bin"), before) << "the old output stays";
+    for (const char* path : {"memory.csv", "memory.bin", "memory-error.txt"})
+        remove(path);
+}
+#endif
+
+// Records no walk reads (a count too small, bytes after the records) are
+// allowed by the window's open rule; --check and the dump name them, by
+// their byte offset, with status 1, instead of dropping them silently.
+TEST(DumpCheck, BytesNoWalkReadsAreNamedWithTheirOffset)
+{
+    const std::vector<FixtureRecord> records = {{28420, 0, "C", "1s", "C"},
+                                                {53100, 0, "O", "1s", "O"}};
+    struct HiddenCase {
+        const char* name;
+        uint32_t count;
+        size_t extra;
+        const char* finding;
+    } cases[] = {
+        {"a count one too small", 1, 0,
+         "vantelix-dump: hidden.bin: 17 unread bytes at byte offset 33, after the 1 record the "
+         "header counts\n"},
+        {"a count of zero", 0, 0,
+         "vantelix-dump: hidden.bin: 34 unread bytes at byte offset 16, after the 0 records the "
+         "header counts\n"},
+        {"bytes after the last record", 2, 3,
+         "vantelix-dump: hidden.bin: 3 unread bytes at byte offset 50, after the 2 records the "
+         "header counts\n"},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> image = BuildImage(records);
+        image.insert(image.end(), c.extra, 'x');
+        image[DATABASE_COUNT_OFFSET] = (unsigned char)c.count;
+        image[DATABASE_SIZE_OFFSET] = (unsigned char)image.size();
+        ASSERT_TRUE(WriteBytes("hidden.bin", image));
+        ToolRun check = RunTool(RunDump, {"vantelix-dump", "--check", "hidden.bin"});
+        EXPECT_EQ(check.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(check.out, "");
+        EXPECT_EQ(check.err, c.finding);
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", "hidden.bin"});
+        EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(CountLines(dump.out), 1u + c.count) << "the counted records are dumped";
+        EXPECT_EQ(dump.err, c.finding);
+    }
+    remove("hidden.bin");
+}
+
+// A record the data file allows but no CSV row gives back is left out of
+// the dump, named by its number, offset and reason, with status 1; the rest
+// of the dump packs back to exactly those other records.
+TEST(Dump, ARecordWithNoCsvFormIsLeftOutAndNamed)
+{
+    const FixtureRecord good = {28420, ((uint32_t)'A' << 24) | 0x80000000u | 7, "C", "1s",
+                                "C, \"q\""};
+    struct FormlessCase {
+        FixtureRecord record;
+        std::string reason;
+    } cases[] = {
+        // Written 542, it once packed back as the number 542.
+        {{1, ((uint32_t)'5' << 24) | 42, "C", "1s", "C"},
+         "its detail code 542 has a prefix, '5', that is not a letter"},
+        {{1, ((uint32_t)',' << 24) | 42, "C", "1s", "C"},
+         "its detail code ,42 has a prefix, ',', that is not a letter"},
+        {{1, ((uint32_t)' ' << 24) | 0x80000000u | 4, "C", "1s", "C"},
+         "its detail code  -4 has a prefix, ' ', that is not a letter"},
+        {{1, ((uint32_t)'-' << 24) | 0x80000000u | 4, "C", "1s", "C"},
+         "its detail code --4 has a prefix, '-', that is not a letter"},
+        {{1, 0x80000000u | 42, "C", "1s", "C"},
+         "its detail code 42 has the dash flag but no prefix"},
+        {{1, 0, "12", "1s", "C"}, "its element symbol \"12\" is not one or two ASCII letters"},
+        {{1, 0, ",", "1s", "C"}, "its element symbol \",\" is not one or two ASCII letters"},
+        {{1, 0, "\"", "1s", "C"}, "its element symbol \"\"\" is not one or two ASCII letters"},
+        {{1, 0, "", "1s", "C"}, "it has no element symbol"},
+        {{1, 0, "C", "1s\r\n", "C"}, "its line text holds a line break"},
+        {{1, 0, "C", "1s", "Fe\xE9"}, "its formula text is not valid UTF-8"},
+    };
+    for (const FormlessCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_TRUE(WriteBytes("formless.bin", BuildImage({good, c.record, good})));
+        ToolRun dump = RunTool(RunDump, {"vantelix-dump", "formless.bin"});
+        EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(dump.err, "vantelix-dump: formless.bin: record 1 at byte offset 38 left out: " +
+                                c.reason + "\n");
+        WriteText("formless.csv", dump.out);
+        ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "formless.csv", "again.bin"}).status,
+                  EXIT_TOOL_OK);
+        EXPECT_EQ(ReadBytes("again.bin"), BuildImage({good, good}));
+    }
+    // Past 20 records left out, the rest are counted, not listed.
+    ASSERT_TRUE(WriteBytes("formless.bin",
+                           BuildImage(std::vector<FixtureRecord>(25, cases[0].record))));
+    ToolRun many = RunTool(RunDump, {"vantelix-dump", "formless.bin"});
+    EXPECT_EQ(many.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(CountLines(many.err), 21u) << many.err;
+    EXPECT_NE(many.err.find("vantelix-dump: formless.bin: 5 more records left out\n"),
+              std::string::npos) << many.err;
+    remove("formless.bin");
+    remove("formless.csv");
+    remove("again.bin");
+}
+
+// Every detail-code prefix and every symbol byte the data file allows: a
+// record is left out exactly when pack's rules give it no row (a prefix or
+// symbol that is not a letter, a dash without a prefix), and the rows of all
+// the others pack back to the very same records.
+TEST(Dump, EveryPrefixAndSymbolEitherPacksBackOrIsLeftOut)
+{
+    std::vector<FixtureRecord> records;
+    std::vector<bool> expressible;
+    for (unsigned c = 0x20; c <= 0x7E; c++) {
+        bool letter = isalpha((int)c) != 0;
+        for (uint32_t dash : {0u, 0x80000000u}) {
+            records.push_back({100, (c << 24) | dash | 42, "C", "1s", "C"});
+            expressible.push_back(letter);
+        }
+        records.push_back({100, 0, std::string(1, (char)c), "1s", "C"});
+        expressible.push_back(letter);
+        records.push_back({100, 0, std::string("C") + (char)c, "1s", "C"});
+        expressible.push_back(letter);
+    }
+    records.push_back({100, 0x80000000u | 42, "C", "1s", "C"});
+    expressible.push_back(false);
+    std::vector<unsigned char> image = BuildImage(records);
+    Database db;
+    ASSERT_EQ(AttachDatabaseImage(&db, image.data(), image.size()).status, DATABASE_OK);
+    FILE* csv = fopen("every.csv", "wb");
+    ASSERT_NE(csv, nullptr);
+    fputs(HEADER, csv);
+    std::vector<FixtureRecord> kept;
+    const unsigned char* at = image.data() + DATABASE_HEADER_SIZE;
+    for (size_t i = 0; i < records.size(); i++) {
+        const EnergyRecord* record = (const EnergyRecord*)at;
+        std::string problem = FindRecordCsvProblem(record);
+        EXPECT_EQ(problem.empty(), expressible[i]) << i << ": " << problem;
+        if (problem.empty()) {
+            WriteRecordCsv(csv, record);
+            kept.push_back(records[i]);
+        }
+        at += RecordSize(record);
+    }
+    ASSERT_EQ(fclose(csv), 0);
+    ToolRun pack = RunTool(RunPack, {"vantelix-pack", "every.csv", "every-again.bin"});
+    ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+    EXPECT_EQ(ReadBytes("every-again.bin"), BuildImage(kept));
+    remove("every.csv");
+    remove("every-again.bin");
+}
+
+TEST(Dump, ABadArgumentOrAMissingFileSaysWhy)
+{
+    struct ReasonCase {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"vantelix-dump", "--csv", "a.bin"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: unknown option --csv (see --help)\n"},
+        {{"vantelix-dump", "a.bin", "b.bin"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: one FILE.bin only; b.bin is one too many (see --help)\n"},
+        {{"vantelix-dump", "--check"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: FILE.bin is missing (see --help)\n"},
+        {{"vantelix-dump", "-"}, EXIT_TOOL_USAGE,
+         "vantelix-dump: the data file is mapped, not read from standard input: name it (see "
+         "--help)\n"},
+        {{"vantelix-dump", "missing.bin"}, EXIT_TOOL_BAD_DATA,
+         "vantelix-dump: missing.bin: rejected: the file cannot be opened: " +
+             std::string(strerror(ENOENT)) + "\n"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        ToolRun dump = RunTool(RunDump, c.args);
+        EXPECT_EQ(dump.status, c.status);
+        EXPECT_EQ(dump.err, c.message);
+    }
+}

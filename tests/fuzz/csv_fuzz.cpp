@@ -29,6 +29,8 @@ std::string DumpImage(const std::vector<unsigned char>& image, char separator)
     Database db;
     if (AttachDatabaseImage(&db, image.data(), image.size()).status != DATABASE_OK)
         abort();  // the packer wrote a file that does not open
+    if (DatabaseRecordsEnd(&db) != image.size())
+        abort();  // the packer wrote bytes no walk reads
     char* text = NULL;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);

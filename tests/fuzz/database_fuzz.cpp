@@ -1,10 +1,15 @@
 // Fuzz target: any bytes as a data file. Whatever validation accepts must walk,
-// format and compare without reading outside the buffer.
+// format and compare without reading outside the buffer, and every record
+// the dump would write must pack back to itself.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
+#include "csv_records.h"
 #include "database.h"
 #include "ordering.h"
 
@@ -13,11 +18,43 @@ namespace {
 struct WalkState {
     const EnergyRecord* first;
     unsigned long long checksum;
+    unsigned roundTrips;  // records already packed back
 };
+
+// Packing a row back is slow beside the walk: the first records of each
+// input are enough, since the fuzzer varies every record's place.
+const unsigned FUZZ_ROUND_TRIPS = 8;
+
+// A row pack would read as another record would change the file on its
+// way through CSV: the dump must leave such a record out.
+void CheckCsvRoundTrip(const EnergyRecord* record)
+{
+    if (!FindRecordCsvProblem(record).empty())
+        return;
+    char* text = NULL;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (out == NULL)
+        abort();
+    fputs(CSV_HEADER "\n", out);
+    WriteRecordCsv(out, record);
+    fclose(out);
+    std::vector<unsigned char> image;
+    std::vector<CsvProblem> problems;
+    size_t problemCount = 0;
+    bool packed = PackCsvText(text, size, CSV_ENCODING_UTF8, &image, &problems, &problemCount);
+    free(text);
+    size_t recordSize = RecordSize(record);
+    if (!packed || image.size() != DATABASE_HEADER_SIZE + recordSize ||
+        memcmp(image.data() + DATABASE_HEADER_SIZE, record, recordSize) != 0)
+        abort();
+}
 
 int VisitRecordForFuzz(const EnergyRecord* record, void* context)
 {
     WalkState* state = (WalkState*)context;
+    if (state->roundTrips++ < FUZZ_ROUND_TRIPS)
+        CheckCsvRoundTrip(record);
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);
     const char* at = strings;
@@ -49,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcpy(copy, data, size);
     Database db;
     AttachDatabaseImage(&db, copy, size);
-    WalkState state = {NULL, 0};
+    WalkState state = {NULL, 0, 0};
     WalkRecords(&db, VisitRecordForFuzz, &state);
     delete[] copy;
     return 0;

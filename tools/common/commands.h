@@ -5,6 +5,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+#include <vector>
+
 // Exit statuses shared by the tools.
 enum {
     EXIT_TOOL_OK = 0,
@@ -12,12 +15,24 @@ enum {
     EXIT_TOOL_USAGE = 2,
 };
 
+// An argument or a file name as every message of the tools shows it, so that
+// a message stays one line and nothing in a name acts on the terminal. Valid
+// UTF-8 text is kept as it is, backslashes included (Windows paths are full
+// of them). Shown as escapes instead: line feed, carriage return and tab as
+// \n, \r and \t; other C0 controls, DEL and each byte that is not part of
+// valid UTF-8 as \xHH; C1 controls, U+2028/U+2029 and the bidirectional
+// controls as \uHHHH.
+std::string EscapeForMessage(const std::string& text);
+
 struct Database;
 struct DatabaseCheck;
 
 // Opens the data file into db. When it cannot be used, db stays closed and
-// the file is read once more to say exactly why: the returned check.
-DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
+// the file is read once more to say exactly why: the returned check. When it
+// cannot be opened at all, systemReason (if given) receives the system's
+// reason ("No such file or directory"), else NULL.
+DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db,
+                                    const char** systemReason = NULL);
 
 // Ends a tool's run: flushes out and turns a failed write (a full disk, a
 // closed descriptor) into status 1 with the reason on err. A reader that has
@@ -31,11 +46,105 @@ int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
                    const char** reason);
 
-// True when both names lead to one existing file (links and other spellings too).
+// Opens a regular file of at most maxSize bytes for reading in binary mode,
+// with its size and identity. Anything else is refused as ReadWholeFile
+// refuses it, before a byte is read.
+struct FileIdentity;
+FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIdentity* identity,
+                    const char** reason);
+
+// On Windows, puts a stream (standard input or output) in binary mode: no
+// CR LF translation, no end of the input at a Ctrl+Z byte. Elsewhere the
+// bytes are always passed as they are.
+void UseBinaryMode(FILE* stream);
+
+// --- Who a file is ---------------------------------------------------------
+
+// The identity of an open file or of the file a name leads to, the same for
+// all its names and streams: device and inode number on POSIX systems,
+// volume serial number and file index on Windows. Only regular files count
+// when outputs are compared with inputs: a run may read and write one
+// terminal, but never one file.
+struct FileIdentity {
+    bool known;
+    bool regular;
+    uint64_t volume;
+    uint64_t index;
+};
+
+// The identity of what path leads to (links followed); unknown when it
+// does not exist or cannot be opened.
+FileIdentity IdentifyPath(const char* path);
+// The identity of what an open stream reads or writes.
+FileIdentity IdentifyStream(FILE* stream);
+// True when both are known and are one object.
+bool IsSameIdentity(FileIdentity first, FileIdentity second);
+
+// A file the run reads, and what messages call it ("the data file").
+struct RunInput {
+    FileIdentity identity;
+    const char* role;
+};
+
+// The index of the input that is this regular file, or -1.
+int FindRunInput(FileIdentity identity, const std::vector<RunInput>& inputs);
+
+// True when both names lead to one existing regular file.
 bool IsSameFile(const char* first, const char* second);
 
-// Writes bytes to a new, exclusively created temporary file beside path and
-// renames it over path only when everything was written, so an existing
-// file is never left half-written and keeps its permissions. The temporary
-// file is removed on failure and on an interrupt. reason says why it failed.
-bool ReplaceFileAtomically(const char* path, const void* data, size_t size, const char** reason);
+// Standard output must not be a file the run reads (vantelix-dump x.bin >>
+// x.bin would damage it while it is mapped). When it is, says so on err in
+// one line and returns false.
+bool CheckStandardOutput(const char* program, FILE* standardOutput,
+                         const std::vector<RunInput>& inputs, FILE* err);
+
+// --- Writing an output -------------------------------------------------------
+
+// Every file a tool writes goes through these: the name is resolved once,
+// links are followed to the file they lead to (so a link stays a link), and
+// what the name stands for decides how it is written.
+enum OutputKind {
+    OUTPUT_REPLACE,   // a regular file, existing or new: a new file is written
+                      // beside it and renamed over it when complete
+    OUTPUT_STANDARD,  // "-", or another name of the standard output itself
+    OUTPUT_STREAM,    // a named pipe: written in place, never renamed over
+};
+
+struct OutputFile {
+    OutputKind kind;
+    std::string target;     // the file or pipe written, at the end of any links
+    std::string temporary;  // OUTPUT_REPLACE: the new file until it is renamed
+    FILE* stream;           // where the bytes go while the output is open
+    int input;              // after a refusal for being an input: its index; else -1
+};
+
+// Decides where the output called name goes, before anything is written:
+// "-" and other names of standard output (/dev/stdout, or the very file it is
+// redirected to) are standard output; a link is followed, loops refused;
+// a link that leads nowhere makes its target on POSIX systems and is
+// refused on Windows; a regular file or a missing one is replaced; a named
+// pipe is written as a stream; a folder, a device, a socket or another
+// process's descriptor is refused. An output that is one of the inputs, by
+// identity, is refused with EXIT_TOOL_USAGE (output->input says which);
+// other refusals are EXIT_TOOL_BAD_DATA. Returns EXIT_TOOL_OK when the
+// output can be written.
+int PlanOutput(const char* name, const std::vector<RunInput>& inputs, FILE* standardOutput,
+               OutputFile* output, const char** reason);
+// Opens a planned output: creates the temporary file beside the target,
+// opens the pipe (refused when no reader is there, instead of waiting), or
+// takes standard output, in binary mode on Windows when binary is set.
+bool OpenOutput(OutputFile* output, FILE* standardOutput, bool binary, const char** reason);
+// Ends an open output: flushes it and renames the temporary file over the
+// target. On failure the temporary file is removed and the target untouched.
+// A reader that went away from a pipe is not a failure. Standard output is
+// only flushed: the tool's FinishOutput reports a failed write there.
+bool CommitOutput(OutputFile* output, const char** reason);
+// Gives up an open output: the temporary file is removed, the target untouched.
+void AbandonOutput(OutputFile* output);
+// All of the above for bytes in memory. Returns the status.
+int WriteOutputFile(const char* name, const void* data, size_t size,
+                    const std::vector<RunInput>& inputs, FILE* standardOutput, bool binary,
+                    const char** reason);
+// True when name stands for the standard output itself: "-", or another name
+// of the same file, pipe or terminal.
+bool NamesStandardOutput(const char* name, FILE* standardOutput);

@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
+#include "commands.h"
 #include "database.h"
 
 // The reader is strict where a lenient CSV parser guesses: a quote inside an
@@ -42,59 +44,20 @@ bool ParseDigits(const char** text, uint64_t limit, uint64_t* value)
     return true;
 }
 
+// Where problems go: the first CSV_MAX_ERRORS are kept, all are counted.
 struct Problems {
     std::vector<CsvProblem>* kept;
-    size_t count;
+    size_t* count;
 };
 
 void AddProblem(Problems* problems, unsigned line, unsigned column, const std::string& message)
 {
     if (problems->kept->size() < CSV_MAX_ERRORS)
         problems->kept->push_back(CsvProblem{line, column, message});
-    problems->count++;
+    (*problems->count)++;
 }
 
 // --- Lines and fields ---------------------------------------------------------
-
-// Walks the text line by line. Lines end in LF or CR LF; a file whose first
-// line ends in a lone CR (old Mac editors) is read with CR line ends.
-struct LineCursor {
-    const char* at;
-    const char* end;
-    char lineEnd;
-    unsigned number;
-};
-
-LineCursor StartLines(const char* data, size_t size)
-{
-    LineCursor cursor = {data, data + size, '\n', 0};
-    const char* firstBreak = data;
-    while (firstBreak < cursor.end && *firstBreak != '\n' && *firstBreak != '\r')
-        firstBreak++;
-    if (firstBreak + 1 < cursor.end && firstBreak[0] == '\r' && firstBreak[1] != '\n')
-        cursor.lineEnd = '\r';
-    else if (firstBreak + 1 == cursor.end && firstBreak[0] == '\r')
-        cursor.lineEnd = '\r';
-    return cursor;
-}
-
-// The next line without its line end; false at the end of the text.
-bool NextLine(LineCursor* cursor, const char** begin, const char** end)
-{
-    if (cursor->at >= cursor->end)
-        return false;
-    const char* stop = (const char*)memchr(cursor->at, cursor->lineEnd,
-                                           (size_t)(cursor->end - cursor->at));
-    if (stop == NULL)
-        stop = cursor->end;
-    *begin = cursor->at;
-    *end = stop;
-    if (cursor->lineEnd == '\n' && stop > *begin && stop[-1] == '\r')
-        (*end)--;
-    cursor->at = stop + 1;
-    cursor->number++;
-    return true;
-}
 
 // Splits one line into fields, unquoting "..." fields with "" for a quote.
 // Returns "" when the line is well formed, otherwise the problem, with the
@@ -161,45 +124,40 @@ bool IsElementSymbol(const std::string& text)
            (text.size() == 1 || IsAsciiLetter(text[1]));
 }
 
-// --- The image -------------------------------------------------------------------------
+// --- Records -----------------------------------------------------------------------
 
-void AppendU32(std::vector<unsigned char>* image, uint32_t value)
+void AppendU32(std::string* bytes, uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
-        image->push_back((unsigned char)(value >> shift));
+        *bytes += (char)(unsigned char)(value >> shift);
 }
 
-void StoreU32(std::vector<unsigned char>* image, size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        (*image)[offset + i] = (unsigned char)(value >> (8 * i));
-}
-
-void AppendRecord(std::vector<unsigned char>* image, const std::vector<std::string>& fields,
-                  uint32_t energy, uint32_t detailCode)
+void EncodeRecord(std::string* record, const std::vector<std::string>& fields, uint32_t energy,
+                  uint32_t detailCode)
 {
     const std::string& line = fields[1];
     const std::string& formula = fields[2];
-    AppendU32(image, energy);
-    AppendU32(image, detailCode);
-    image->push_back((unsigned char)fields[0][0]);
-    image->push_back((unsigned char)(fields[0].size() > 1 ? fields[0][1] : 0));
-    image->push_back((unsigned char)(line.size() + 1));
-    image->push_back((unsigned char)(formula.size() + 1));
-    image->insert(image->end(), line.c_str(), line.c_str() + line.size() + 1);
-    image->insert(image->end(), formula.c_str(), formula.c_str() + formula.size() + 1);
+    record->clear();
+    AppendU32(record, energy);
+    AppendU32(record, detailCode);
+    *record += fields[0][0];
+    *record += fields[0].size() > 1 ? fields[0][1] : '\0';
+    *record += (char)(unsigned char)(line.size() + 1);
+    *record += (char)(unsigned char)(formula.size() + 1);
+    record->append(line.c_str(), line.size() + 1);
+    record->append(formula.c_str(), formula.size() + 1);
 }
 
-// Validates one row's fields and appends its record when they are good.
-void PackRow(std::vector<std::string>* fields, char separator, unsigned line,
-             std::vector<unsigned char>* image, Problems* problems)
+// Validates one row's fields and, when they are good, encodes its record.
+bool EncodeRow(std::vector<std::string>* fields, char separator, unsigned line,
+               std::string* record, Problems* problems)
 {
-    size_t before = problems->count;
+    size_t before = *problems->count;
     for (unsigned i = 0; i < RECORD_FIELD_COUNT; i++)
         if ((*fields)[i].find('\0') != std::string::npos)
             AddProblem(problems, line, i + 1, "contains a NUL byte");
-    if (problems->count != before)
-        return;
+    if (*problems->count != before)
+        return false;
     if (!IsElementSymbol((*fields)[0]))
         AddProblem(problems, line, 1, "element symbol must be 1 or 2 ASCII letters");
     CheckText((*fields)[1], line, 2, problems);
@@ -218,8 +176,10 @@ void PackRow(std::vector<std::string>* fields, char separator, unsigned line,
         AddProblem(problems, line, 5,
                    "detail code must be digits, a letter and digits, or a letter, '-' "
                    "and digits, the number below 16777216");
-    if (problems->count == before)
-        AppendRecord(image, *fields, energy, detailCode);
+    if (*problems->count != before)
+        return false;
+    EncodeRecord(record, *fields, energy, detailCode);
+    return true;
 }
 
 // Windows-1252 bytes 0x80-0x9F as Unicode; the five unassigned bytes map to
@@ -377,77 +337,316 @@ void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator)
     fputc('\n', out);
 }
 
+// --- Packing a CSV text, piece by piece --------------------------------------------
+
+namespace {
+
+const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+Problems ProblemsOf(CsvPacker* packer)
+{
+    Problems problems = {&packer->problems, &packer->problemCount};
+    return problems;
+}
+
+// A problem after which nothing more is read.
+void StopPacking(CsvPacker* packer, unsigned line, const std::string& message)
+{
+    Problems problems = ProblemsOf(packer);
+    AddProblem(&problems, line, 0, message);
+    packer->stopped = true;
+}
+
+// Appends bytes to the image, a new block whenever one is full; false when
+// no memory is left for a block.
+bool AppendToImage(CsvImage* image, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        if (image->blocks.empty() || image->blocks.back().used == image->blocks.back().capacity) {
+            size_t capacity = (size_t)std::min<uint64_t>(
+                std::max<uint64_t>(image->size, CSV_IMAGE_FIRST_BLOCK), CSV_IMAGE_BLOCK_SIZE);
+            CsvImageBlock block = {
+                std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[capacity]), 0,
+                capacity};
+            if (block.bytes == NULL)
+                return false;
+            image->blocks.push_back(std::move(block));
+        }
+        CsvImageBlock& last = image->blocks.back();
+        size_t chunk = std::min(size, last.capacity - last.used);
+        memcpy(last.bytes.get() + last.used, bytes, chunk);
+        last.used += chunk;
+        image->size += chunk;
+        bytes += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+// The header lies in the first block, which is never smaller than it.
+void StoreImageU32(CsvImage* image, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        image->blocks[0].bytes[offset + i] = (unsigned char)(value >> (8 * i));
+}
+
+// The header row, the first line of the text.
+void PackHeader(CsvPacker* packer, const char* begin, const char* end, bool tooLong)
+{
+    if (end - begin >= 3 && memcmp(begin, BYTE_ORDER_MARK, 3) == 0) {
+        if (packer->encoding != CSV_ENCODING_UTF8) {
+            StopPacking(packer, 1,
+                        "the file starts with a UTF-8 byte-order mark, so it is UTF-8: pack it "
+                        "without --encoding cp1252");
+            return;
+        }
+        begin += 3;
+    }
+    // Header texts are ASCII, the same in both encodings; one byte more than
+    // the header is enough to tell a longer line from it.
+    std::string header(begin, std::min(end, begin + sizeof CSV_HEADER));
+    if (header == CSV_SEMICOLON_HEADER && !tooLong)
+        packer->separator = ';';
+    else if (header != CSV_HEADER || tooLong)
+        StopPacking(packer, 1,
+                    "the first row must be the header " CSV_HEADER " (or " CSV_SEMICOLON_HEADER
+                    ")");
+}
+
+// Adds a good row's record to the image. Once a problem has been found
+// nothing will be written, and records are no longer kept.
+void StoreRecord(CsvPacker* packer, unsigned line)
+{
+    if (packer->problemCount != 0)
+        return;
+    // A record is at least 14 bytes, so 4 GiB holds fewer than 2^32 of
+    // them: the size is the limit that matters.
+    if (packer->image.size + packer->record.size() > packer->sizeLimit) {
+        StopPacking(packer, line, "the data file would be larger than 4 GiB with this row");
+        return;
+    }
+    if (!AppendToImage(&packer->image, packer->record.data(), packer->record.size()))
+        StopPacking(packer, line,
+                    "not enough memory for the data file (" +
+                        std::to_string(packer->image.size >> 20) + " MiB so far)");
+}
+
+// One whole line, its line end taken off.
+void PackLine(CsvPacker* packer, const char* begin, const char* end, bool tooLong)
+{
+    unsigned line = ++packer->line;
+    if (packer->lineEnd == '\n' && end > begin && end[-1] == '\r')
+        end--;
+    if (line == 1) {
+        PackHeader(packer, begin, end, tooLong);
+        return;
+    }
+    if (begin == end && !tooLong)
+        return;  // blank lines (a trailing one, most often) hold no record
+    packer->rows++;
+    if (packer->encoding == CSV_ENCODING_CP1252) {
+        packer->converted = ConvertCp1252ToUtf8(begin, (size_t)(end - begin));
+        begin = packer->converted.data();
+        end = begin + packer->converted.size();
+    }
+    Problems problems = ProblemsOf(packer);
+    if (tooLong || end - begin > CSV_MAX_ROW_BYTES) {
+        AddProblem(&problems, line, 0,
+                   "row longer than " + std::to_string(CSV_MAX_ROW_BYTES) +
+                       " bytes; a row holds five short fields");
+        return;
+    }
+    unsigned column = 0;
+    std::string problem = SplitFields(begin, end, packer->separator, &packer->fields, &column);
+    if (!problem.empty())
+        AddProblem(&problems, line, column, problem);
+    else if (packer->fields.size() != RECORD_FIELD_COUNT)
+        AddProblem(&problems, line, 0,
+                   std::string(packer->fields.size() < RECORD_FIELD_COUNT ? "missing" : "extra") +
+                       " column: a row has 5 columns, this one " +
+                       std::to_string(packer->fields.size()));
+    else if (EncodeRow(&packer->fields, packer->separator, line, &packer->record, &problems))
+        StoreRecord(packer, line);
+}
+
+// Keeps the start of a line that goes on in the next piece. Past the longest
+// row (and its CR) only the fact that it is too long is kept.
+void KeepPending(CsvPacker* packer, const char* begin, const char* end)
+{
+    if (packer->pendingTooLong ||
+        packer->pending.size() + (size_t)(end - begin) > (size_t)CSV_MAX_ROW_BYTES + 1) {
+        packer->pendingTooLong = true;
+        return;
+    }
+    packer->pending.append(begin, end);
+}
+
+void PackPendingLine(CsvPacker* packer)
+{
+    PackLine(packer, packer->pending.data(), packer->pending.data() + packer->pending.size(),
+             packer->pendingTooLong);
+    packer->pending.clear();
+    packer->pendingTooLong = false;
+}
+
+// Splits the bytes into lines once the line end is known.
+void PackLines(CsvPacker* packer, const char* at, const char* end)
+{
+    while (at < end && !packer->stopped) {
+        const char* stop = (const char*)memchr(at, packer->lineEnd, (size_t)(end - at));
+        if (stop == NULL) {
+            KeepPending(packer, at, end);
+            return;
+        }
+        if (packer->pending.empty() && !packer->pendingTooLong) {
+            PackLine(packer, at, stop, false);
+        } else {
+            KeepPending(packer, at, stop);
+            PackPendingLine(packer);
+        }
+        at = stop + 1;
+    }
+}
+
+// Line ends are those of the first line: LF (CR LF included), or a lone CR
+// (old Mac editors). Until the first break and the byte after it have been
+// seen, bytes are only gathered; returns where the undecided bytes end.
+const char* DecideLineEnd(CsvPacker* packer, const char* at, const char* end, bool last)
+{
+    for (; at < end; at++) {
+        if (packer->sawCarriageReturn) {
+            packer->lineEnd = *at == '\n' ? '\n' : '\r';
+            break;
+        }
+        if (*at == '\n') {
+            packer->lineEnd = '\n';
+            break;
+        }
+        packer->sawCarriageReturn = *at == '\r';
+        packer->pending += *at;
+        if (packer->pending.size() > (size_t)CSV_MAX_ROW_BYTES + 1) {
+            PackLine(packer, packer->pending.data(), packer->pending.data(), true);
+            return end;
+        }
+    }
+    if (at == end && !last)
+        return end;
+    if (at == end)
+        packer->lineEnd = packer->sawCarriageReturn ? '\r' : '\n';
+    packer->lineEndKnown = true;
+    // A lone CR already gathered ends the first line.
+    if (packer->lineEnd == '\r' && packer->sawCarriageReturn) {
+        packer->pending.pop_back();
+        PackPendingLine(packer);
+    }
+    return at;
+}
+
+}  // namespace
+
+void StartCsvPacker(CsvPacker* packer, CsvEncoding encoding)
+{
+    packer->encoding = encoding;
+    packer->lineEndKnown = false;
+    packer->sawCarriageReturn = false;
+    packer->lineEnd = '\n';
+    packer->separator = ',';
+    packer->stopped = false;
+    packer->line = 0;
+    packer->rows = 0;
+    packer->pending.clear();
+    packer->pendingTooLong = false;
+    packer->image.blocks.clear();
+    packer->image.size = 0;
+    packer->sizeLimit = UINT32_MAX;
+    packer->problems.clear();
+    packer->problemCount = 0;
+    char header[DATABASE_HEADER_SIZE] = {0};
+    memcpy(header, DATABASE_MAGIC, DATABASE_MAGIC_SIZE);
+    if (!AppendToImage(&packer->image, header, sizeof header))
+        StopPacking(packer, 0, "not enough memory for the data file");
+}
+
+bool FeedCsvPacker(CsvPacker* packer, const char* bytes, size_t size)
+{
+    const char* end = bytes + size;
+    if (!packer->lineEndKnown && !packer->stopped)
+        bytes = DecideLineEnd(packer, bytes, end, false);
+    if (packer->lineEndKnown)
+        PackLines(packer, bytes, end);
+    return !packer->stopped;
+}
+
+bool FinishCsvPacker(CsvPacker* packer)
+{
+    if (!packer->lineEndKnown && !packer->stopped)
+        DecideLineEnd(packer, NULL, NULL, true);
+    // The last line, when the text does not end with a line end.
+    if (!packer->stopped && (!packer->pending.empty() || packer->pendingTooLong))
+        PackPendingLine(packer);
+    if (packer->line == 0 && !packer->stopped)
+        PackLine(packer, "", "", false);  // an empty text: no header
+    packer->stopped = true;
+    if (packer->problemCount != 0)
+        return false;
+    StoreImageU32(&packer->image, DATABASE_COUNT_OFFSET, (uint32_t)packer->rows);
+    StoreImageU32(&packer->image, DATABASE_SIZE_OFFSET, (uint32_t)packer->image.size);
+    return true;
+}
+
+std::string FindRecordCsvProblem(const EnergyRecord* record)
+{
+    char strings[RECORD_TEXT_BUFFER_SIZE];
+    FormatRecord(record, strings);
+    std::vector<std::string> fields;
+    for (const char* field = strings; fields.size() < RECORD_FIELD_COUNT;
+         field = NextString(field))
+        fields.push_back(field);
+    if (!IsElementSymbol(fields[0]))
+        return fields[0].empty() ? "it has no element symbol"
+                                 : "its element symbol \"" + EscapeForMessage(fields[0]) +
+                                       "\" is not one or two ASCII letters";
+    static const char* const TEXT_NAMES[] = {"line", "formula"};
+    for (int i = 0; i < 2; i++) {
+        const std::string& text = fields[1 + i];
+        if (text.find_first_of("\r\n") != std::string::npos)
+            return std::string("its ") + TEXT_NAMES[i] + " text holds a line break";
+        if (!IsValidUtf8(text.data(), text.size()))
+            return std::string("its ") + TEXT_NAMES[i] + " text is not valid UTF-8";
+    }
+    uint32_t code = RecordDetailCode(record);
+    unsigned prefix = (code >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+    if (prefix != 0 && !IsAsciiLetter((char)prefix))
+        return "its detail code " + EscapeForMessage(fields[4]) + " has a prefix, '" +
+               EscapeForMessage(std::string(1, (char)prefix)) + "', that is not a letter";
+    if (prefix == 0 && (code & DETAIL_DASH_FLAG))
+        return "its detail code " + fields[4] + " has the dash flag but no prefix";
+    // Pack's own check, the judge of the rules above.
+    std::vector<CsvProblem> kept;
+    size_t count = 0;
+    Problems problems = {&kept, &count};
+    std::string bytes;
+    if (!EncodeRow(&fields, ',', 0, &bytes, &problems) ||
+        bytes != std::string((const char*)record, RecordSize(record)))
+        return "its CSV row would not pack back to the same bytes";
+    return "";
+}
+
 bool PackCsvText(const char* data, size_t size, CsvEncoding encoding,
                  std::vector<unsigned char>* image, std::vector<CsvProblem>* problems,
                  size_t* problemCount)
 {
-    Problems found = {problems, 0};
-    image->assign(DATABASE_HEADER_SIZE, 0);
-    memcpy(image->data(), DATABASE_MAGIC, DATABASE_MAGIC_SIZE);
-
-    std::string converted;
-    if (encoding == CSV_ENCODING_CP1252) {
-        converted = ConvertCp1252ToUtf8(data, size);
-        data = converted.data();
-        size = converted.size();
+    CsvPacker packer;
+    StartCsvPacker(&packer, encoding);
+    FeedCsvPacker(&packer, data, size);
+    bool packed = FinishCsvPacker(&packer);
+    image->clear();
+    if (packed) {
+        image->reserve((size_t)packer.image.size);
+        for (const CsvImageBlock& block : packer.image.blocks)
+            image->insert(image->end(), block.bytes.get(), block.bytes.get() + block.used);
     }
-    static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-    if (size >= 3 && memcmp(data, BYTE_ORDER_MARK, 3) == 0) {
-        data += 3;
-        size -= 3;
-    }
-
-    LineCursor lines = StartLines(data, size);
-    const char* begin = NULL;
-    const char* end = NULL;
-    // At most one byte more than the header: a longer first line (a whole
-    // file without line ends) is refused without a copy of itself.
-    std::string header = NextLine(&lines, &begin, &end)
-                             ? std::string(begin, std::min(end, begin + sizeof CSV_HEADER))
-                             : "";
-    char separator = ',';
-    if (header == CSV_SEMICOLON_HEADER) {
-        separator = ';';
-    } else if (header != CSV_HEADER) {
-        AddProblem(&found, 1, 0,
-                   "the first row must be the header " CSV_HEADER " (or " CSV_SEMICOLON_HEADER
-                   ")");
-        *problemCount = found.count;
-        return false;
-    }
-
-    uint64_t count = 0;
-    std::vector<std::string> fields;
-    while (NextLine(&lines, &begin, &end)) {
-        unsigned column = 0;
-        if (begin == end)
-            continue;  // blank lines (a trailing one, most often) hold no record
-        if (end - begin > CSV_MAX_ROW_BYTES) {
-            AddProblem(&found, lines.number, 0,
-                       "row longer than " + std::to_string(CSV_MAX_ROW_BYTES) +
-                           " bytes; a row holds five short fields");
-            continue;
-        }
-        std::string problem = SplitFields(begin, end, separator, &fields, &column);
-        if (!problem.empty())
-            AddProblem(&found, lines.number, column, problem);
-        else if (fields.size() != RECORD_FIELD_COUNT)
-            AddProblem(&found, lines.number, 0,
-                       std::string(fields.size() < RECORD_FIELD_COUNT ? "missing" : "extra") +
-                           " column: a row has 5 columns, this one " +
-                           std::to_string(fields.size()));
-        else
-            PackRow(&fields, separator, lines.number, image, &found);
-        count++;
-    }
-    if (count > UINT32_MAX)
-        AddProblem(&found, 0, 0, "more records than the header's 32-bit count can hold");
-    if (image->size() > UINT32_MAX)
-        AddProblem(&found, 0, 0, "the data file would be larger than 4 GiB");
-    *problemCount = found.count;
-    if (found.count != 0)
-        return false;
-    StoreU32(image, DATABASE_COUNT_OFFSET, (uint32_t)count);
-    StoreU32(image, DATABASE_SIZE_OFFSET, (uint32_t)image->size());
-    return true;
+    *problems = packer.problems;
+    *problemCount = packer.problemCount;
+    return packed;
 }

@@ -70,10 +70,13 @@ std::string DefaultDataPath(const char* argv0)
 // Opens the data file, or says on err why it cannot be used.
 bool OpenDataFile(const std::string& path, Database* db, FILE* err)
 {
-    DatabaseCheck check = OpenDatabaseOrExplain(path.c_str(), db);
+    const char* systemReason = NULL;
+    DatabaseCheck check = OpenDatabaseOrExplain(path.c_str(), db, &systemReason);
     if (db->records != NULL)
         return true;
-    fprintf(err, "vantelix-find: %s: %s\n", path.c_str(), DescribeDatabaseStatus(check.status));
+    fprintf(err, "vantelix-find: %s: %s%s%s\n", EscapeForMessage(path).c_str(),
+            DescribeDatabaseStatus(check.status), systemReason != NULL ? ": " : "",
+            systemReason != NULL ? systemReason : "");
     return false;
 }
 
@@ -89,17 +92,40 @@ bool CheckInputOpen(FILE* in, FILE* err)
     return false;
 }
 
-// And it must not be the data file itself (vantelix-find - < Vantelix.bin).
+// And it must not be the data file itself (vantelix-find - < Vantelix.bin),
+// told by identity (on Windows the file index: st_ino is 0 there).
 bool CheckInputIsNotData(FILE* in, const std::string& path, FILE* err)
 {
-    struct stat input;
-    struct stat data;
-    if (fstat(fileno(in), &input) != 0 || stat(path.c_str(), &data) != 0 || input.st_ino == 0 ||
-        input.st_dev != data.st_dev || input.st_ino != data.st_ino)
+    FileIdentity input = IdentifyStream(in);
+    if (!input.regular || !IsSameIdentity(input, IdentifyPath(path.c_str())))
         return true;
     fprintf(err, "vantelix-find: standard input: is the data file %s, not a list of energies\n",
-            path.c_str());
+            EscapeForMessage(path).c_str());
     return false;
+}
+
+// No output may be a file the run reads: neither standard output nor the
+// picture may be the data file or the file on standard input.
+int CheckOutputs(const FindOptions& options, const std::string& path, FILE* in, FILE* out,
+                 FILE* err)
+{
+    std::vector<RunInput> inputs = {{IdentifyPath(path.c_str()), "the data file"}};
+    if (options.fromInput)
+        inputs.push_back({IdentifyStream(in), "the file on standard input"});
+    if (!CheckStandardOutput("vantelix-find", out, inputs, err))
+        return EXIT_TOOL_USAGE;
+    if (options.svgPath.empty())
+        return EXIT_TOOL_OK;
+    OutputFile picture;
+    const char* reason = NULL;
+    int status = PlanOutput(options.svgPath.c_str(), inputs, out, &picture, &reason);
+    if (status == EXIT_TOOL_USAGE)
+        fprintf(err, "vantelix-find: %s: the picture would replace %s\n",
+                EscapeForMessage(options.svgPath).c_str(), inputs[picture.input].role);
+    else if (status != EXIT_TOOL_OK)
+        fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),
+                reason);
+    return status;
 }
 
 void ReportInputLine(FILE* err, unsigned long number, const std::string& problem,
@@ -240,11 +266,9 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         return EXIT_TOOL_BAD_DATA;
     Database db;
     std::string path = options.dataPath.empty() ? DefaultDataPath(argv[0]) : options.dataPath;
-    if (!options.svgPath.empty() && IsSameFile(options.svgPath.c_str(), path.c_str())) {
-        fprintf(err, "vantelix-find: %s: the picture would replace the data file\n",
-                options.svgPath.c_str());
-        return EXIT_TOOL_USAGE;
-    }
+    status = CheckOutputs(options, path, in, out, err);
+    if (status != EXIT_TOOL_OK)
+        return status;
     if (!OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
     if (options.fromInput && !CheckInputIsNotData(in, path, err)) {

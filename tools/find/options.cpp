@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "arguments.h"
+#include "commands.h"
 #include "ordering.h"
 #include "output.h"
 
@@ -218,15 +219,15 @@ const struct {
     {"json", FORMAT_JSON},
 };
 
-// The part of a bad value quoted in a message, with control characters and
-// bytes that are not UTF-8 shown as U+FFFD, as input lines are.
+// The part of a bad value quoted in a message, shown as every tool shows an
+// argument: control characters and bytes that are not UTF-8 as escapes.
 const size_t FIND_QUOTED_VALUE_BYTES = 60;
 
 std::string Quoted(const std::string& text)
 {
     if (text.size() <= FIND_QUOTED_VALUE_BYTES)
-        return TextForTerminal(text);
-    return TextForTerminal(text.substr(0, FIND_QUOTED_VALUE_BYTES)) + "...";
+        return EscapeForMessage(text);
+    return EscapeForMessage(text.substr(0, FIND_QUOTED_VALUE_BYTES)) + "...";
 }
 
 std::string Prefix(const FindOption& option)

@@ -177,14 +177,15 @@ std::string DrawSurvey(const SurveyPicture& picture)
     return svg + "</svg>\n";
 }
 
-bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture,
+bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture, FILE* out,
                         std::string* problem)
 {
-    // Written like every output of the tools: whole or not at all, never
-    // over a folder or a device.
+    // Written like every output of the tools: whole or not at all, through
+    // links, never over a folder or a device; "-" is standard output.
     std::string svg = DrawSurvey(picture);
     const char* reason = NULL;
-    if (ReplaceFileAtomically(path.c_str(), svg.data(), svg.size(), &reason))
+    if (WriteOutputFile(path.c_str(), svg.data(), svg.size(), {}, out, false, &reason) ==
+        EXIT_TOOL_OK)
         return true;
     *problem = reason;
     return false;

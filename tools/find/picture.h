@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct SurveyPicture {
 // The SVG text of the picture.
 std::string DrawSurvey(const SurveyPicture& picture);
 
-// Writes it to path; false with the reason when the file cannot be written.
-bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture,
+// Writes it to path ("-" or another name of out: to out); false with the
+// reason when it cannot be written.
+bool WriteSurveyPicture(const std::string& path, const SurveyPicture& picture, FILE* out,
                         std::string* problem);

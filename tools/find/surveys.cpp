@@ -21,6 +21,7 @@
 #include <map>
 #include <queue>
 
+#include "commands.h"
 #include "partners.h"
 #include "picture.h"
 
@@ -375,15 +376,24 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
 {
     const FindOptions& options = *rule.options;
     Survey survey = RankSurvey(db, rule, CorrectedEnergies(peaks));
-    Printer printer;
-    StartOutput(&printer, options, out, SURVEY_COLUMNS, sizeof SURVEY_COLUMNS / sizeof *SURVEY_COLUMNS);
-    PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size()), SurveyRows(options, survey, peaks));
-    EndOutput(&printer);
+    // A picture sent to standard output (--svg -) takes the table's place there.
+    bool pictureOnOutput =
+        !options.svgPath.empty() && NamesStandardOutput(options.svgPath.c_str(), out);
+    if (!pictureOnOutput) {
+        Printer printer;
+        StartOutput(&printer, options, out, SURVEY_COLUMNS,
+                    sizeof SURVEY_COLUMNS / sizeof *SURVEY_COLUMNS);
+        PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size()),
+                    SurveyRows(options, survey, peaks));
+        EndOutput(&printer);
+    }
     if (options.svgPath.empty())
         return 0;
     std::string problem;
-    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks), &problem))
+    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks), out,
+                           &problem))
         return 0;
-    fprintf(err, "vantelix-find: %s: %s\n", options.svgPath.c_str(), problem.c_str());
+    fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),
+            problem.c_str());
     return 1;
 }

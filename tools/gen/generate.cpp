@@ -188,6 +188,13 @@ static const char GENERATE_USAGE[] =
     "Writes a synthetic CSV table of COUNT records to standard output, the same\n"
     "for the same seed (default 1). Pack it with vantelix-pack.\n";
 
+// Says why the arguments are not a gen command, in one line.
+static int RefuseArguments(FILE* err, const std::string& problem)
+{
+    fprintf(err, "vantelix-gen: %s (see --help)\n", problem.c_str());
+    return EXIT_TOOL_USAGE;
+}
+
 static int GenerateTable(int argc, char** argv, FILE* out, FILE* err)
 {
     uint64_t seed = 1;
@@ -197,22 +204,30 @@ static int GenerateTable(int argc, char** argv, FILE* out, FILE* err)
             fputs(GENERATE_USAGE, out);
             return EXIT_TOOL_OK;
         }
-        if (strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            if (!ParseWholeNumber(argv[++i], UINT64_MAX, &seed)) {
-                fprintf(err, "vantelix-gen: --seed: not a whole number: %s\n", argv[i]);
-                return EXIT_TOOL_USAGE;
-            }
+        if (strcmp(argv[i], "--seed") == 0) {
+            if (i + 1 == argc)
+                return RefuseArguments(err, "--seed needs a number");
+            if (!ParseWholeNumber(argv[++i], UINT64_MAX, &seed))
+                return RefuseArguments(err, "--seed must be a whole number from 0 to "
+                                            "18446744073709551615, not " +
+                                                EscapeForMessage(argv[i]));
+        } else if (strncmp(argv[i], "--", 2) == 0) {
+            return RefuseArguments(err, "unknown option " + EscapeForMessage(argv[i]));
         } else if (countText == NULL) {
             countText = argv[i];
         } else {
-            countText = "";
+            return RefuseArguments(err, "one COUNT only; " + EscapeForMessage(argv[i]) +
+                                            " is one too many");
         }
     }
     uint64_t count = 0;
-    if (countText == NULL || !ParseWholeNumber(countText, UINT32_MAX, &count)) {
+    if (countText == NULL) {
         fputs(GENERATE_USAGE, err);
         return EXIT_TOOL_USAGE;
     }
+    if (!ParseWholeNumber(countText, UINT32_MAX, &count))
+        return RefuseArguments(err, "COUNT must be a whole number from 0 to 4294967295, not " +
+                                        EscapeForMessage(countText));
     GenerateTableCsv(out, seed, (uint32_t)count);
     return EXIT_TOOL_OK;
 }

@@ -4,5 +4,5 @@
 int main(int argc, char** argv)
 {
     PrepareConsoleOutput();
-    return RunPack(argc, argv, stdout, stderr);
+    return RunPackWithInput(argc, argv, stdin, stdout, stderr);
 }
