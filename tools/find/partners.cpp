@@ -2,6 +2,7 @@
 #include "partners.h"
 
 #include <ctype.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -10,6 +11,9 @@
 #include "matching.h"
 
 namespace {
+
+// One flag per element key: the two symbol bytes read as a u16.
+enum { PARTNER_ELEMENT_KEYS = 1 << (2 * CHAR_BIT) };
 
 unsigned ShellNumber(char letter)
 {
@@ -185,7 +189,7 @@ void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& record
         table->looked.assign(count, 0);
     }
     PartnerSearch search;
-    search.elements.assign(0x10000, false);
+    search.elements.assign(PARTNER_ELEMENT_KEYS, false);
     for (RecordRef ref : records) {
         SpinOrbitLine line;
         if (ref.ordinal >= count || table->looked[ref.ordinal])
