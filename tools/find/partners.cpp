@@ -15,6 +15,9 @@ namespace {
 // One flag per element key: the two symbol bytes read as a u16.
 enum { PARTNER_ELEMENT_KEYS = 1 << (2 * CHAR_BIT) };
 
+// A place in a PeakIndex that does not exist.
+const size_t PEAK_PLACE_NONE = SIZE_MAX;
+
 unsigned ShellNumber(char letter)
 {
     switch (tolower((unsigned char)letter)) {
@@ -151,6 +154,50 @@ void ChoosePartners(DoubletGroup* group, PartnerTable* table)
     }
 }
 
+// The first place from place on whose peak may serve: free, and not own.
+size_t FindServingFrom(const PeakIndex& index, const FreePeaks* freePeaks, size_t place,
+                       size_t own)
+{
+    for (;;) {
+        if (freePeaks != NULL) {
+            auto at = freePeaks->places.lower_bound(place);
+            place = at == freePeaks->places.end() ? index.sorted.size() : *at;
+        }
+        if (place >= index.sorted.size() || index.sorted[place].second != own)
+            return place;
+        place++;
+    }
+}
+
+// The last place before place whose peak may serve, or PEAK_PLACE_NONE.
+size_t FindServingBefore(const PeakIndex& index, const FreePeaks* freePeaks, size_t place,
+                         size_t own)
+{
+    while (place > 0) {
+        if (freePeaks != NULL) {
+            auto at = freePeaks->places.lower_bound(place);
+            if (at == freePeaks->places.begin())
+                return PEAK_PLACE_NONE;
+            place = *std::prev(at);
+        } else {
+            place--;
+        }
+        if (index.sorted[place].second != own)
+            return place;
+    }
+    return PEAK_PLACE_NONE;
+}
+
+// The first place of the peaks at energy or above.
+size_t FindFirstPlace(const PeakIndex& index, int64_t energy)
+{
+    auto at = std::lower_bound(index.sorted.begin(), index.sorted.end(), energy,
+                               [](const std::pair<uint32_t, size_t>& peak, int64_t value) {
+                                   return (int64_t)peak.first < value;
+                               });
+    return (size_t)(at - index.sorted.begin());
+}
+
 }  // namespace
 
 bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line)
@@ -220,9 +267,47 @@ const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal)
     return ordinal < table.partner.size() ? table.partner[ordinal] : NULL;
 }
 
+void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks)
+{
+    freePeaks->places.clear();
+    freePeaks->place.assign(index.sorted.size(), 0);
+    for (size_t place = 0; place < index.sorted.size(); place++) {
+        freePeaks->places.insert(freePeaks->places.end(), place);
+        freePeaks->place[index.sorted[place].second] = place;
+    }
+}
+
+void TakePeak(FreePeaks* freePeaks, size_t peak)
+{
+    freePeaks->places.erase(freePeaks->place[peak]);
+}
+
+bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t expected,
+                     uint32_t tolerance, size_t own, size_t* place)
+{
+    // The nearest peak lies at the first serving place at or above expected,
+    // or at the last one below it.
+    size_t first = FindFirstPlace(index, expected);
+    size_t above = FindServingFrom(index, freePeaks, first, own);
+    size_t below = FindServingBefore(index, freePeaks, first, own);
+    if (below != PEAK_PLACE_NONE) {  // of equal energies, the first given serves
+        size_t run = FindFirstPlace(index, index.sorted[below].first);
+        below = FindServingFrom(index, freePeaks, run, own);
+    }
+    bool aboveNear = above < index.sorted.size() &&
+                     (int64_t)index.sorted[above].first - expected <= tolerance;
+    bool belowNear = below != PEAK_PLACE_NONE &&
+                     expected - (int64_t)index.sorted[below].first <= tolerance;
+    if (belowNear && aboveNear)  // as near: the lower energy
+        aboveNear = (int64_t)index.sorted[above].first - expected <
+                    expected - (int64_t)index.sorted[below].first;
+    *place = aboveNear ? above : below;
+    return aboveNear || belowNear;
+}
+
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
                              const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const std::vector<bool>* taken)
+                             uint32_t tolerance, const FreePeaks* freePeaks)
 {
     PartnerEvidence evidence = {false, "", 0, false, 0, 0};
     const EnergyRecord* record = match.record;
@@ -234,21 +319,11 @@ PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
     evidence.expected = (int64_t)measured + RecordEnergy(partner) - RecordEnergy(record);
     if (peaks == NULL)
         return evidence;
-    int64_t low = evidence.expected - tolerance;
-    uint32_t start = (uint32_t)std::min<int64_t>(std::max<int64_t>(low, 0), UINT32_MAX);
-    auto at = std::lower_bound(peaks->sorted.begin(), peaks->sorted.end(),
-                               std::make_pair(start, (size_t)0));
-    int64_t bestDistance = -1;
-    for (; at != peaks->sorted.end() && (int64_t)at->first <= evidence.expected + tolerance; ++at) {
-        if (at->second == own || (taken != NULL && (*taken)[at->second]))
-            continue;
-        int64_t distance = Magnitude((int64_t)at->first - evidence.expected);
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            evidence.found = true;
-            evidence.foundPeak = at->second;
-            evidence.foundEnergy = at->first;
-        }
+    size_t place = 0;
+    evidence.found = FindNearestPeak(*peaks, freePeaks, evidence.expected, tolerance, own, &place);
+    if (evidence.found) {
+        evidence.foundPeak = peaks->sorted[place].second;
+        evidence.foundEnergy = peaks->sorted[place].first;
     }
     return evidence;
 }

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,24 @@ struct PeakIndex {
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index);
 
+// The peaks of an index still free to serve as a partner (a survey takes the
+// peaks of each element it ranks), as places in the sorted list: a look-up
+// steps over any number of taken peaks at once.
+struct FreePeaks {
+    std::set<size_t> places;
+    std::vector<size_t> place;  // each peak's place in the sorted list
+};
+
+void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks);
+void TakePeak(FreePeaks* freePeaks, size_t peak);
+
+// The nearest peak to expected within the tolerance, never the peak own;
+// of peaks as near, the lower energy, then the first given. freePeaks, when
+// given, limits the choice to the peaks still free. place receives the
+// peak's place in index.sorted. Costs O(log n), however many peaks are near.
+bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t expected,
+                     uint32_t tolerance, size_t own, size_t* place);
+
 // What the peaks say about one matched record's partner.
 struct PartnerEvidence {
     bool exists;
@@ -69,8 +88,8 @@ struct PartnerEvidence {
 
 // The partner of record matched by peak `own` (corrected energy measured):
 // expected at measured + partner - record, found at the nearest peak within
-// the tolerance of that, never the peak `own` itself. taken, when given,
-// marks peaks that may not serve.
+// the tolerance of that, never the peak `own` itself. freePeaks, when given,
+// holds the peaks that may serve.
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
                              const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const std::vector<bool>* taken);
+                             uint32_t tolerance, const FreePeaks* freePeaks);
