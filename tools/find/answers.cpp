@@ -208,15 +208,11 @@ void AnswerGroups(BatchContext* batch, size_t index, const std::vector<Match>& m
 void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* matches)
 {
     const FindOptions& options = *batch->rule->options;
-    std::vector<RecordRef> shown;
-    for (std::vector<Match>& answer : *matches) {
+    for (std::vector<Match>& answer : *matches)
         SortMatches(&answer, options);
-        for (size_t i = 0; i < answer.size() && i < options.limit; i++)
-            shown.push_back({answer[i].record, answer[i].ordinal});
-    }
     // A record matching several energies is looked for once, and the table
     // keeps what earlier chunks found.
-    FindPartnerRecords(batch->db, shown, &batch->partners);
+    FindPartnerRecords(batch->db, *matches, options.limit, &batch->partners);
 }
 
 }  // namespace
@@ -379,11 +375,10 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
     PeakIndex index;
     BuildPeakIndex(corrected, &index);
     PartnerTable partners;
-    std::vector<RecordRef> records;
+    std::vector<std::vector<Match>> shownPeaks;
     for (size_t i = 0; i < shown; i++)
-        for (const Match& match : compounds[i].peaks)
-            records.push_back({match.record, match.ordinal});
-    FindPartnerRecords(db, records, &partners);
+        shownPeaks.push_back(compounds[i].peaks);
+    FindPartnerRecords(db, shownPeaks, SIZE_MAX, &partners);
 
     Table table;
     table.headings = {"Rank", "Formula", "\xCE\xA3|\xCE\x94| (eV)", "Peak (eV)", "Element",

@@ -8,7 +8,6 @@
 
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "database.h"
@@ -27,12 +26,6 @@ bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line);
 // The partner's line text, spelt like the record's own ("2P3/2" gives "2P1/2").
 std::string PartnerLineText(const char* line);
 
-// A record and its place in the file (from 0).
-struct RecordRef {
-    const EnergyRecord* record;
-    uint32_t ordinal;
-};
-
 // Each record's partner record by its place in the file, null when it has
 // none: one slot per record, so a lookup costs one read.
 struct PartnerTable {
@@ -40,12 +33,13 @@ struct PartnerTable {
     std::vector<unsigned char> looked;  // 1 once the record's partner was looked for
 };
 
-// Finds, in one walk, the partner of every record of records not yet looked
-// for: same element and formula, same n and l, the other j; of several, the
-// nearest on the correct side (the partner of j = l + 1/2 lies above it in
-// binding energy, that of j = l - 1/2 below).
-void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& records,
-                        PartnerTable* table);
+// Finds, in one walk, the partner of every record not yet looked for among
+// the first limit matches of each answer: same element and formula, same n
+// and l, the other j; of several, the nearest on the correct side (the
+// partner of j = l + 1/2 lies above it in binding energy, that of
+// j = l - 1/2 below).
+void FindPartnerRecords(const Database* db, const std::vector<std::vector<Match>>& matches,
+                        size_t limit, PartnerTable* table);
 
 // The partner found for the record at ordinal, or null.
 const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal);

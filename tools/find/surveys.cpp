@@ -157,14 +157,8 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
     std::vector<std::vector<Match>> matches;
     CollectMatches(db, rule, peaks.data(), peaks.size(), SIZE_MAX, &matches);
     // The same record may match several peaks: its partner is looked for once.
-    std::vector<RecordRef> records;
-    for (const std::vector<Match>& answer : matches)
-        for (const Match& match : answer)
-            records.push_back({match.record, match.ordinal});
     PartnerTable partners;
-    FindPartnerRecords(db, records, &partners);
-    records.clear();
-    records.shrink_to_fit();
+    FindPartnerRecords(db, matches, SIZE_MAX, &partners);
     int64_t low = (int64_t)state.index.sorted.front().first - state.tolerance;
     int64_t high = (int64_t)state.index.sorted.back().first + state.tolerance;
 
