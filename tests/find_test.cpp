@@ -361,6 +361,67 @@ TEST(Find, MatchesBeyondTheBudgetAreGivenUp)
     CloseDatabase(&db);
 }
 
+// The csv a batch gets when each walk may hold budget matches.
+std::string AnswerBatchToText(const Database* db, const MatchRule& rule,
+                              const std::vector<GivenEnergy>& energies, size_t budget)
+{
+    const char path[] = "chunks-answer.csv";
+    FILE* out = fopen(path, "w+b");
+    EXPECT_NE(out, nullptr);
+    if (out == NULL)
+        return "";
+    Printer printer;
+    const FindOptions& options = *rule.options;
+    StartOutput(&printer, FORMAT_CSV, out,
+                options.mode == MODE_GROUP ? GroupColumns() : MatchColumns(options));
+    AnswerBatchWithin(&printer, db, rule, energies, budget);
+    EndOutput(&printer);
+    fclose(out);
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    remove(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// However a batch is cut into walks, its chunks shrinking and growing with
+// the matches per energy, every energy gets the answer of one walk over the
+// whole batch, in input order, partners found across chunks included.
+TEST(Find, ChunksSizedByTheirMatchesKeepEveryAnswer)
+{
+    std::vector<FixtureRecord> records = FIND_RECORDS;
+    records.push_back({104510, 116, "Zn", "2p1/2", "ZnS"});
+    ASSERT_TRUE(WriteBytes("chunks.bin", BuildImage(records)));
+    Database db;
+    ResetDatabase(&db);
+    OpenDatabase("chunks.bin", &db);
+    ASSERT_NE(db.records, nullptr);
+    // Runs without matches, then with several per energy.
+    const struct {
+        uint32_t energy;
+        int count;
+    } runs[] = {{500, 40}, {28480, 9}, {102180, 5}, {104510, 3}, {16190, 12}, {500, 30}, {29130, 4}};
+    std::vector<GivenEnergy> energies;
+    for (const auto& run : runs)
+        energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy});
+    const std::vector<std::string> modes[] = {{"vantelix-find", "-", "--tol", "0.5"},
+                                              {"vantelix-find", "--group", "-", "--tol", "0.5"}};
+    for (std::vector<std::string> args : modes) {
+        SCOPED_TRACE(args[1]);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        FindOptions options;
+        ASSERT_EQ(ParseFindArguments((int)argv.size(), argv.data(), &options), "");
+        MatchRule rule = MakeMatchRule(&db, options);
+        std::string whole = AnswerBatchToText(&db, rule, energies, SIZE_MAX);
+        bool partnerFound =
+            whole.find(",ZnS,1021.80,+0.00,105,2p1/2,1045.10,1045.10\n") != std::string::npos;
+        EXPECT_EQ(partnerFound, options.mode != MODE_GROUP) << whole;
+        for (size_t budget : {1, 2, 7, 30})
+            EXPECT_EQ(AnswerBatchToText(&db, rule, energies, budget), whole) << "budget " << budget;
+    }
+    CloseDatabase(&db);
+}
+
 // Standard input that cannot be read is status 1 with the reason; when
 // descriptor 0 is closed, the data file that takes it is never read as the
 // list of energies.

@@ -215,6 +215,16 @@ void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* mat
     FindPartnerRecords(batch->db, *matches, options.limit, &batch->partners);
 }
 
+// The energies of the next walk: as many as the last walk's matches per
+// energy say will fill three quarters of the budget, so that a walk is
+// seldom given up, and never more than a chunk.
+size_t SizeNextChunk(size_t count, size_t held, size_t budget)
+{
+    size_t perEnergy = (held + count - 1) / count;  // rounded up, 0 when none matched
+    size_t energies = perEnergy == 0 ? (size_t)FIND_CHUNK_ENERGIES : budget / 4 * 3 / perEnergy;
+    return std::min<size_t>(std::max<size_t>(energies, 1), FIND_CHUNK_ENERGIES);
+}
+
 }  // namespace
 
 Columns MatchColumns(const FindOptions& options)
@@ -288,9 +298,16 @@ std::string EnergyTitle(const FindOptions& options, const GivenEnergy& energy)
 void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
                  const std::vector<GivenEnergy>& energies)
 {
+    AnswerBatchWithin(printer, db, rule, energies, FIND_MATCH_BUDGET);
+}
+
+void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& rule,
+                       const std::vector<GivenEnergy>& energies, size_t budget)
+{
     const FindOptions& options = *rule.options;
     PeakIndex peaks;
     std::vector<uint32_t> corrected;
+    corrected.reserve(energies.size());
     for (const GivenEnergy& energy : energies)
         corrected.push_back(energy.corrected);
     if (energies.size() > 1)
@@ -300,18 +317,23 @@ void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
     std::vector<std::vector<Match>> matches;
     for (size_t begin = 0; begin < energies.size();) {
         size_t count = std::min(chunk, energies.size() - begin);
-        size_t budget = count > 1 ? (size_t)FIND_MATCH_BUDGET : SIZE_MAX;
-        if (!CollectMatches(db, rule, &corrected[begin], count, budget, &matches)) {
+        if (!CollectMatches(db, rule, &corrected[begin], count, count > 1 ? budget : SIZE_MAX,
+                            &matches)) {
             chunk = std::max<size_t>(1, count / 2);
             continue;
         }
+        size_t held = 0;
+        for (const std::vector<Match>& answer : matches)
+            held += answer.size();
+        chunk = SizeNextChunk(count, held, budget);
         if (options.mode != MODE_GROUP)
             FindShownPartners(&batch, &matches);
         for (size_t i = 0; i < count; i++) {
+            std::vector<Match> answer = std::move(matches[i]);  // freed once answered
             if (options.mode == MODE_GROUP)
-                AnswerGroups(&batch, begin + i, matches[i]);
+                AnswerGroups(&batch, begin + i, answer);
             else
-                AnswerEnergy(&batch, begin + i, std::move(matches[i]));
+                AnswerEnergy(&batch, begin + i, std::move(answer));
         }
         begin += count;
     }
