@@ -20,7 +20,7 @@ static bool IsSymbolValid(const EnergyRecord* record)
 
 static bool IsDetailPrefixValid(const EnergyRecord* record)
 {
-    unsigned prefix = (RecordDetailCode(record) >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+    unsigned prefix = DetailPrefix(RecordDetailCode(record));
     return prefix == 0 || IsPrintableAscii((unsigned char)prefix);
 }
 

@@ -29,7 +29,7 @@ int FormatEnergy(uint32_t value, char* buffer)
 
 int FormatDetailCode(uint32_t detailCode, char* buffer)
 {
-    unsigned prefix = (detailCode >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+    unsigned prefix = DetailPrefix(detailCode);
     unsigned long number = detailCode & DETAIL_NUMBER_MASK;
     if (prefix == 0)
         return sprintf(buffer, "%lu", number);

@@ -39,6 +39,11 @@ enum {
 #define ENERGY_FIELD_MAX_BYTES (3 * ENERGY_FIELD_MAX_CHARS)
 
 // The accessors are inline: every query calls them for every record.
+inline unsigned DetailPrefix(uint32_t detailCode)
+{
+    return (detailCode >> DETAIL_PREFIX_SHIFT) & DETAIL_PREFIX_MASK;
+}
+
 inline uint32_t ReadU32(const unsigned char* bytes)
 {
     return (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16) |

@@ -6,9 +6,9 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$top/build-native}
 windows=${2:-$top/build-win}
-# CI turns warnings into errors; otherwise a tree keeps the setting it has, so
-# that this script and the quick loops never flip it and rebuild everything.
-werror=${CI:+-DVANTELIX_WERROR=ON}
+# Warnings are errors here as in CI, so that a warning never passes a quick
+# loop and fails CI; the quick loops use the same setting and never flip it.
+werror=-DVANTELIX_WERROR=ON
 cmake -S "$top" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release $werror >/dev/null
 cmake --build "$native"
 cmake -S "$top" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \

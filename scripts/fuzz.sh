@@ -1,34 +1,60 @@
 #!/bin/bash
 # Builds the libFuzzer targets (clang, with ASan and UBSan) in build-fuzz/ and
-# runs each for SECONDS (default 20), seeded with the corpus of broken files
-# and the demonstration data. Needs the native build (for Vantelix.bin).
-# A finding is written to the current folder as crash-<hash>; replay it with
-# build-fuzz/bin/TARGET crash-<hash>.
-# Usage: fuzz.sh [SECONDS]
-set -euo pipefail
+# runs each for SECONDS (default 20), one after another, seeded with the
+# corpus of broken files, the demonstration data and the inputs earlier runs
+# found (kept in build-fuzz/corpus/TARGET). Needs the native build (for
+# Vantelix.bin). Every target runs even after another has found something; a
+# finding prints the fuzzer's report and the path of the input that shows it
+# (build-fuzz/findings/TARGET/crash-<hash>); replay it with
+# build-fuzz/bin/TARGET build-fuzz/findings/TARGET/crash-<hash>.
+# Usage: fuzz.sh [SECONDS]    exits 1 when any target found something
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${1:-20}
-CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVANTELIX_FUZZ=ON -DVANTELIX_TESTS=OFF -DVANTELIX_WERROR=ON >/dev/null
-cmake --build "$top/build-fuzz"
-seeds="$top/build-fuzz/seeds"
-rm -rf "$seeds" && mkdir -p "$seeds"
-cp "$top"/tests/corpus/*.bin "$top/build-native/bin/Vantelix.bin" "$seeds/"
-"$top/build-fuzz/bin/database_fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$seeds" 2>&1 |
-    grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
-"$top/build-fuzz/bin/energy_text_fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 2>&1 |
-    grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
+fuzz=$top/build-fuzz
+CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVANTELIX_FUZZ=ON -DVANTELIX_TESTS=OFF -DVANTELIX_WERROR=ON >/dev/null || exit 1
+cmake --build "$fuzz" || exit 1
+
+# Fresh seeds for every target, beside the corpus each keeps.
+seeds=$fuzz/seeds
+rm -rf "$seeds" && mkdir -p "$seeds/database_fuzz" "$seeds/energy_text_fuzz" \
+    "$seeds/csv_fuzz" "$seeds/find_arguments_fuzz"
+cp "$top"/tests/corpus/*.bin "$top/build-native/bin/Vantelix.bin" "$seeds/database_fuzz/"
 # The packer's input: the start of the demonstration table, read as UTF-8
 # (the first byte picks the encoding and the form of the dump).
-csv_seeds="$top/build-fuzz/csv-seeds"
-rm -rf "$csv_seeds" && mkdir -p "$csv_seeds"
-{ printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$csv_seeds/elements.csv"
-"$top/build-fuzz/bin/csv_fuzz" -max_total_time="$fuzz_seconds" -max_len=2048 -print_final_stats=1 \
-    "$csv_seeds" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
-# vantelix-find's arguments and input lines, seeded from its tests' cases; it
-# writes its small data file into the folder it runs in.
-find_seeds="$top/build-fuzz/find-seeds"
-rm -rf "$find_seeds" && mkdir -p "$find_seeds"
-cp "$top"/tests/fuzz/find_seeds/* "$find_seeds/"
-(cd "$top/build-fuzz" && ./bin/find_arguments_fuzz -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-    "$find_seeds" 2>&1) | grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)"
+{ printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$seeds/csv_fuzz/elements.csv"
+# vantelix-find's arguments and input lines, seeded from its tests' cases.
+cp "$top"/tests/fuzz/find_seeds/* "$seeds/find_arguments_fuzz/"
+
+found=""
+# run_target TARGET [libFuzzer options...]: runs in build-fuzz (the find
+# target writes its small data file into the folder it runs in).
+run_target() {
+    target=$1
+    shift
+    corpus=$fuzz/corpus/$target
+    findings=$fuzz/findings/$target
+    log=$fuzz/findings/$target.log
+    mkdir -p "$corpus" "$findings"
+    echo "-- $target, $fuzz_seconds s"
+    if (cd "$fuzz" && "./bin/$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+            -artifact_prefix="$findings/" "$@" "$corpus" "$seeds/$target" >"$log" 2>&1); then
+        grep -E "^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)" "$log"
+    else
+        echo "$target FOUND SOMETHING; the fuzzer's report:"
+        grep -v -E "^(#[0-9]+|INFO:)" "$log" | tail -n 60
+        echo "$target: its input: $(ls -t "$findings"/* 2>/dev/null | head -n 1)"
+        found="$found $target"
+    fi
+}
+
+run_target database_fuzz
+run_target energy_text_fuzz
+run_target csv_fuzz -max_len=2048
+run_target find_arguments_fuzz
+
+if [ -n "$found" ]; then
+    echo "fuzzing found something in:$found" >&2
+    exit 1
+fi

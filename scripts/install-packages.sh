@@ -7,7 +7,7 @@ packages="cmake ninja-build g++ googletest nlohmann-json3-dev"
 if [ "${1:-}" = "--native" ]; then
     shift
 else
-    packages="$packages g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-dev"
+    packages="$packages g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth clang libclang-rt-dev clang-format"
 fi
 packages="$packages $*"
 missing=""

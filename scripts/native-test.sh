@@ -7,7 +7,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-native
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${CI:+-DVANTELIX_WERROR=ON} >/dev/null
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTELIX_WERROR=ON >/dev/null
 fi
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2 "$@"

@@ -41,6 +41,9 @@ if $quick; then
 fi
 "$top/scripts/install-packages.sh"
 
+echo "== Formatting (.clang-format)"
+"$top/scripts/check-format.sh"
+
 echo "== Native and Windows builds"
 "$top/scripts/build.sh" "$top/build-native" "$top/build-win"
 

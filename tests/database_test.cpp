@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,30 @@ TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
         OpenDatabase(entry.file.c_str(), &db);
         ExpectClosed(db);
         EXPECT_TRUE(NothingHolds(entry.file, before));
+    }
+}
+
+// A reason to refuse an image must have a broken file in the corpus that
+// shows it; the reasons that come from the file system rather than the
+// bytes (it cannot be opened or mapped, it is a folder or over 4 GiB) have
+// their tests with the tools.
+TEST(DatabaseCorpus, EveryReasonAnImageCanGiveHasABrokenFile)
+{
+    static const DatabaseStatus NOT_FROM_BYTES[] = {
+        DATABASE_OK, DATABASE_CANNOT_OPEN, DATABASE_NOT_REGULAR_FILE, DATABASE_TOO_LARGE,
+        DATABASE_CANNOT_MAP,
+    };
+    std::set<DatabaseStatus> shown;
+    for (const CorpusEntry& entry : LoadCorpus())
+        shown.insert(entry.expected);
+    for (int value = 0; DatabaseStatusName((DatabaseStatus)value) != NULL; value++) {
+        DatabaseStatus status = (DatabaseStatus)value;
+        if (std::find(std::begin(NOT_FROM_BYTES), std::end(NOT_FROM_BYTES), status) !=
+            std::end(NOT_FROM_BYTES))
+            continue;
+        EXPECT_EQ(shown.count(status), 1u)
+            << DatabaseStatusName(status) << " has no file in tests/corpus: add a case to "
+            << "tests/corpus/make_corpus.py";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,20 +66,32 @@ std::string CrowdedPeaks(int64_t low, int64_t high, int64_t step, int copies)
     return input;
 }
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& csv)
+std::vector<std::string> SplitCsvLine(const std::string& line)
 {
-    std::vector<std::vector<std::string>> rows;
-    size_t start = csv.find('\n') + 1;  // after the header
+    std::vector<std::string> fields;
+    for (size_t at = 0, comma;; at = comma + 1) {
+        comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma == std::string::npos ? comma : comma - at));
+        if (comma == std::string::npos)
+            return fields;
+    }
+}
+
+// The csv's rows, each field by its column's name (no field here holds a comma).
+typedef std::map<std::string, std::string> CsvRow;
+
+std::vector<CsvRow> ReadCsv(const std::string& csv)
+{
+    std::vector<CsvRow> rows;
+    std::vector<std::string> header = SplitCsvLine(csv.substr(0, csv.find('\n')));
+    size_t start = csv.find('\n') + 1;
     for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::vector<std::string> fields;
-        std::string line = csv.substr(start, end - start);
-        for (size_t at = 0, comma;; at = comma + 1) {
-            comma = line.find(',', at);
-            fields.push_back(line.substr(at, comma == std::string::npos ? comma : comma - at));
-            if (comma == std::string::npos)
-                break;
-        }
-        rows.push_back(fields);
+        std::vector<std::string> fields = SplitCsvLine(csv.substr(start, end - start));
+        EXPECT_EQ(fields.size(), header.size()) << csv.substr(start, end - start);
+        CsvRow row;
+        for (size_t i = 0; i < fields.size() && i < header.size(); i++)
+            row[header[i]] = fields[i];
+        rows.push_back(row);
     }
     return rows;
 }
@@ -159,18 +172,17 @@ TEST_F(FindPartnersOnFixture, ManyEqualPeaksEachFindAnother)
     std::string input = CrowdedPeaks(20000, 20000, 1, copies);
     ToolRun survey = Find({"--survey", "-"}, input);
     ASSERT_EQ(survey.status, EXIT_TOOL_OK) << survey.err;
-    std::vector<std::vector<std::string>> rows = ReadCsv(survey.out);
+    std::vector<CsvRow> rows = ReadCsv(survey.out);
     ASSERT_EQ(rows.size(), (size_t)copies);
-    for (const std::vector<std::string>& row : rows) {
-        ASSERT_EQ(row.size(), 8u);
-        EXPECT_EQ(row[1] + " " + row[2], "Yb " + std::to_string(2 * copies));
-        EXPECT_EQ(row[7].substr(5), " partner found at 200.00") << row[7];
+    for (CsvRow& row : rows) {
+        EXPECT_EQ(row["element"] + " " + row["score"], "Yb " + std::to_string(2 * copies));
+        EXPECT_EQ(row["evidence"].substr(5), " partner found at 200.00") << row["evidence"];
     }
     ToolRun batch = Find({"-"}, input);
     rows = ReadCsv(batch.out);
     ASSERT_EQ(rows.size(), 2u * copies);
-    for (const std::vector<std::string>& row : rows)
-        ASSERT_EQ(row.back(), "200.00");
+    for (CsvRow& row : rows)
+        ASSERT_EQ(row["partner_found_eV"], "200.00");
 
     ToolRun once = Find({"--survey", "200"}, "");
     EXPECT_NE(once.out.find("expected at 200.00: under the same peak"), std::string::npos)
@@ -185,28 +197,26 @@ TEST_F(FindPartnersOnFixture, ADenseWindowFindsTheNearestLowerPeak)
     std::string input = CrowdedPeaks(9900, 10200, 2, 10);
     ToolRun batch = Find({"-"}, input);
     ASSERT_EQ(batch.status, EXIT_TOOL_OK) << batch.err;
-    std::vector<std::vector<std::string>> rows = ReadCsv(batch.out);
+    std::vector<CsvRow> rows = ReadCsv(batch.out);
     ASSERT_GT(rows.size(), 1000u);
-    for (const std::vector<std::string>& row : rows) {
-        ASSERT_EQ(row.size(), 11u);
-        ASSERT_EQ(ReadHundredths(row[10]), ReadHundredths(row[9]) - 1)
-            << row[0] << " " << row[3] << ": expected " << row[9];
-    }
+    for (CsvRow& row : rows)
+        ASSERT_EQ(ReadHundredths(row["partner_found_eV"]),
+                  ReadHundredths(row["partner_expected_eV"]) - 1)
+            << row["measured_eV"] << " " << row["line"];
 
     ToolRun survey = Find({"--survey", "-"}, input);
     ASSERT_EQ(survey.status, EXIT_TOOL_OK) << survey.err;
     rows = ReadCsv(survey.out);
     ASSERT_EQ(rows.size(), 1510u);
     size_t explained = 0;
-    for (const std::vector<std::string>& row : rows) {
-        ASSERT_EQ(row.size(), 8u);
-        if (row[1].empty())
+    for (CsvRow& row : rows) {
+        if (row["element"].empty())
             continue;
-        int64_t measured = ReadHundredths(row[3]);
-        bool upper = row[4] == "2p3/2";
+        int64_t measured = ReadHundredths(row["measured_eV"]);
+        bool upper = row["line"] == "2p3/2";
         int64_t found = upper ? measured + 101 - 1 : measured - 101 - 1;
-        EXPECT_EQ(row[7], std::string(upper ? "2p1/2" : "2p3/2") + " partner found at " +
-                              Hundredths(found));
+        EXPECT_EQ(row["evidence"], std::string(upper ? "2p1/2" : "2p3/2") + " partner found at " +
+                                       Hundredths(found));
         explained++;
     }
     EXPECT_EQ(explained, 10u * (51 + 50)) << "100.00 and 101.01 +- 0.50, every 0.02 eV";
@@ -218,8 +228,11 @@ TEST_F(FindPartnersOnFixture, ATakenPeakServesNoLaterElement)
 {
     ToolRun survey = Find({"--survey", "300,303,500,510,297,400"}, "");
     ASSERT_EQ(survey.status, EXIT_TOOL_OK) << survey.err;
-    EXPECT_EQ(survey.out.substr(survey.out.find("\n2,")),
-              "\n2,Bc,1,297.00,2p3/2,297.00,+0.00,partner 2p1/2 expected at 303.00: no peak\n"
-              "2,Bc,1,400.00,1s,400.00,+0.00,no spin-orbit partner\n")
+    std::vector<CsvRow> rows = ReadCsv(survey.out);
+    ASSERT_EQ(rows.size(), 6u) << survey.out;
+    EXPECT_EQ(rows[4]["element"] + " " + rows[4]["score"] + " " + rows[4]["line"] + ": " +
+                  rows[4]["evidence"],
+              "Bc 1 2p3/2: partner 2p1/2 expected at 303.00: no peak")
         << survey.out;
+    EXPECT_EQ(rows[5]["line"] + ": " + rows[5]["evidence"], "1s: no spin-orbit partner");
 }

@@ -132,15 +132,15 @@ TEST_F(FindOnDemoData, APartnerDecidesBetweenCarbonAndRuthenium)
 {
     // Ruthenium metal: Ru 3d5/2 280.0, 3d3/2 284.2, 3p3/2 461.5, 3p1/2 483.5.
     ToolRun ruthenium = Find({"--survey", "280.0,284.3,461.5,483.5", "--format", "csv"});
-    EXPECT_EQ(ruthenium.out, "rank,element,score,measured_eV,line,energy_eV,delta_eV,evidence\n"
-                             "1,Ru,8,280.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
-                             "1,Ru,8,284.30,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
-                             "1,Ru,8,461.50,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
-                             "1,Ru,8,483.50,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
+    EXPECT_EQ(ruthenium.out, "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
+                             "1,Ru,8,280.00,+0.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
+                             "1,Ru,8,284.30,+0.00,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
+                             "1,Ru,8,461.50,+0.00,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
+                             "1,Ru,8,483.50,+0.00,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
     // Carbon on gold, no ruthenium: Ru 3d3/2 would need its 3d5/2 near 280.2.
     ToolRun carbon = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format",
                            "csv"});
-    EXPECT_NE(carbon.out.find("\n2,C,1,284.40,1s,284.20,-0.20,no spin-orbit partner\n"),
+    EXPECT_NE(carbon.out.find("\n2,C,1,284.40,+0.00,1s,284.20,-0.20,no spin-orbit partner\n"),
               std::string::npos)
         << carbon.out;
     EXPECT_EQ(carbon.out.find(",Ru,"), std::string::npos) << carbon.out;
@@ -212,15 +212,15 @@ TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
     ToolRun brass = Find({"--survey", "-", "--ke", "--source", "mg", "--format", "csv"},
                          "321.0\n301.2\n231.9\n");
     EXPECT_EQ(brass.out,
-              "rank,element,score,kinetic_eV,measured_eV,line,energy_eV,delta_eV,evidence\n"
-              "1,Cu,4,321.00,932.60,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
-              "1,Cu,4,301.20,952.40,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
-              "2,Zn,1,231.90,1021.70,2p3/2,1021.80,+0.10,"
+              "rank,element,score,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
+              "1,Cu,4,321.00,932.60,+0.00,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
+              "1,Cu,4,301.20,952.40,+0.00,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
+              "2,Zn,1,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,"
               "partner 2p1/2 expected at 1044.80: outside the survey\n");
     // The same peaks as binding energies by a photon energy given in eV.
     ToolRun number = Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format",
                            "csv"});
-    EXPECT_NE(number.out.find("1,Cu,4,554.00,932.60,2p3/2"), std::string::npos) << number.out;
+    EXPECT_NE(number.out.find("1,Cu,4,554.00,932.60,+0.00,2p3/2"), std::string::npos) << number.out;
 
     struct {
         std::vector<std::string> args;
@@ -260,10 +260,71 @@ TEST_F(FindOnDemoData, SurveyJsonHoldsElementsThenTheUnexplainedPeaks)
     EXPECT_TRUE(survey[1]["rank"].is_null());
     EXPECT_EQ(survey[1]["peaks"][0]["measured_eV"], 1.0);
     EXPECT_EQ(survey[1]["peaks"][0]["evidence"], "unexplained");
-    ToolRun limited = Find({"--survey", "84.0,87.7,284.2", "--limit", "1", "--format", "csv"});
-    EXPECT_NE(limited.out.find(",,,284.20,,,,unexplained\n"), std::string::npos) << limited.out;
     ToolRun empty = Find({"--survey", "-", "--format", "json"}, "");
     EXPECT_EQ(empty.out, "[]\n");
+}
+
+// --limit shows the first elements; the peaks of the others are explained,
+// not "unexplained", in every format and in the headline.
+TEST_F(FindOnDemoData, ALimitHidesElementsButNeverCallsTheirPeaksUnexplained)
+{
+    const std::vector<std::string> survey = {"--survey", "84.0,87.7,284.2,1.0", "--limit", "1"};
+    std::vector<std::string> csv = survey;
+    csv.insert(csv.end(), {"--format", "csv"});
+    ToolRun limited = Find(csv);
+    EXPECT_EQ(limited.out.find("284.20,+0.00,,,,unexplained"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find(",,,1.00,+0.00,,,,unexplained\n"), std::string::npos) << limited.out;
+    EXPECT_EQ(limited.out.find(",C,"), std::string::npos) << limited.out;
+    ToolRun table = Find(survey);
+    EXPECT_NE(table.out.find(": 2 elements, first 1 shown, 1 unexplained\n"), std::string::npos)
+        << table.out;
+    std::vector<std::string> json = survey;
+    json.insert(json.end(), {"--format", "json"});
+    nlohmann::json answer = nlohmann::json::parse(Find(json).out);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer[1]["peaks"].size(), 1u) << answer.dump();
+}
+
+// With --shift every row speaks the measured scale: measured_eV, the
+// evidence and the picture's peaks; the shift has its own column and the
+// headlines name it once.
+TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
+{
+    // Gold 4f7/2 83.9 and 4f5/2 87.6, charged by +0.6 eV: shift -0.5 within the tolerance.
+    ToolRun csv = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--format", "csv"});
+    EXPECT_NE(csv.out.find("1,Au,4,84.50,-0.50,4f7/2,83.90,-0.10,4f5/2 partner found at 88.20\n"),
+              std::string::npos)
+        << csv.out;
+    ToolRun table = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--svg", "shifted.svg"});
+    EXPECT_NE(table.out.find("Survey of 2 peaks \xC2\xB1 0.50 eV (shift -0.50 eV): 1 element"),
+              std::string::npos)
+        << table.out;
+    std::vector<unsigned char> bytes = ReadBytes("shifted.svg");
+    std::string svg(bytes.begin(), bytes.end());
+    EXPECT_NE(svg.find("(shift -0.50 eV)"), std::string::npos);
+    EXPECT_NE(svg.find("84.50"), std::string::npos) << "peaks drawn where they were measured";
+    // Every headline names each correction applied, once, and nothing else.
+    struct {
+        std::vector<std::string> args;
+        const char* headline;
+    } headlines[] = {
+        {{"--peaks", "1398.2,1394.5", "--ke", "--source", "al", "--work-function", "4.5", "--shift",
+          "-0.5"},
+         "2 peaks \xC2\xB1 0.50 eV (kinetic energies, photon 1486.60 eV, work function 4.50 eV, "
+         "shift -0.50 eV): "},
+        {{"--peaks", "84.5,88.2", "--shift", "-0.5"}, "2 peaks \xC2\xB1 0.50 eV (shift -0.50 eV): "},
+        {{"--survey", "1402.7", "--ke", "--source", "al"},
+         "Survey of 1 peak \xC2\xB1 0.50 eV (kinetic energies, photon 1486.60 eV): "},
+        {{"84.5", "--shift", "-0.5"}, "84.00 eV \xC2\xB1 0.50 eV (measured 84.50 eV, shift -0.50 eV): "},
+        {{"--group", "1402.7", "--ke", "--source", "al", "--shift", "0.1"},
+         "84.00 eV \xC2\xB1 0.50 eV (kinetic 1402.70 eV, photon 1486.60 eV: binding 83.90 eV, "
+         "shift +0.10 eV): "},
+    };
+    for (const auto& c : headlines) {
+        ToolRun run = Find(c.args);
+        EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        EXPECT_EQ(run.out.rfind(c.headline, 0), 0u) << run.out;
+    }
 }
 
 TEST_F(FindOnDemoData, SurveyPictureShowsPeaksPartnersAndTheFallingAxis)

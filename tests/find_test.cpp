@@ -10,6 +10,7 @@
 #include "find.h"
 #include "fixture_image.h"
 #include "tool_run.h"
+#include "vantelix_version.h"
 
 #include <string.h>
 
@@ -69,7 +70,7 @@ const FindCase FIND_CASES[] = {
                                  "285.30,-0.50,C,1s,C,284.90,+0.10,110,,,\n"
                                  "285.30,-0.50,C,1S,CH4,285.10,+0.30,103,,,\n"
                                  "285.30,-0.50,C,1s,C,284.40,-0.40,111,,,\n"},
-    {"descending energy", {"284.8", "--tol", "0.5", "--sort", "-energy"}, "",
+    {"descending energy, values after '='", {"284.8", "--tol=0.5", "--sort=-energy"}, "",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"
                                  "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
                                  "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
@@ -140,6 +141,15 @@ TEST(Find, QueriesGiveTheirExactCsv)
     }
 }
 
+// --help and --version answer whatever else is given, every tool alike.
+TEST(Find, VersionNamesTheProgramAndTheBuildsVersion)
+{
+    ToolRun version = Find({"1", "--tol", "x", "--version"});
+    EXPECT_EQ(version.status, EXIT_TOOL_OK);
+    EXPECT_EQ(version.out, "vantelix-find (Vantelix) " VANTELIX_VERSION_SHORT "\n");
+    EXPECT_EQ(version.err, "");
+}
+
 TEST(Find, TableAlignsColumnsAndJsonIsAnArrayOfObjects)
 {
     ASSERT_TRUE(WriteBytes("find.bin", BuildImage(FIND_RECORDS)));
@@ -190,6 +200,25 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
         {{"--peaks", "1,2", "--peaks", "3,4"}, EXIT_TOOL_USAGE, "--peaks given twice"},
         {{"--group", "1", "--group"}, EXIT_TOOL_USAGE, "--group given twice"},
         {{"1", "--data", "missing.bin"}, EXIT_TOOL_BAD_DATA, "missing.bin: the file cannot be opened"},
+        // Options where the chosen mode has no use for them.
+        {{"--survey", "1,2", "--sort", "energy"}, EXIT_TOOL_USAGE, "--sort does not apply to --survey"},
+        {{"1", "--svg", "x.svg"}, EXIT_TOOL_USAGE, "--svg needs --survey"},
+        {{"1", "--work-function", "4.5"}, EXIT_TOOL_USAGE, "--work-function needs --ke"},
+        {{"1", "--ke", "--source", "al", "--work-function", "2000"}, EXIT_TOOL_USAGE,
+         "--work-function: 2000.00 eV is not below the photon energy 1486.60 eV"},
+        {{"--survey", "1", "--svg", ""}, EXIT_TOOL_USAGE, "--svg: an empty file name"},
+        {{"1", "--limit", "0"}, EXIT_TOOL_USAGE, "--limit: not a count from 1: 0"},
+        {{"1", "--limit", "99999999999999999999999"}, EXIT_TOOL_USAGE, "--limit: larger than"},
+        {{"1", "--source", "0"}, EXIT_TOOL_USAGE, "--source: al, mg, ag, cr, ga, or a photon energy"},
+        // --name=value: the same rules, and flags take no value.
+        {{"1", "--tol=x"}, EXIT_TOOL_USAGE, "--tol: not a number: x"},
+        {{"1", "--ke=1"}, EXIT_TOOL_USAGE, "--ke takes no value"},
+        {{"1", "--wat=1"}, EXIT_TOOL_USAGE, "unknown option: --wat=1"},
+        // A bad item of a list is named with its place, not the whole list.
+        {{"--survey", "1,2,x3,4"}, EXIT_TOOL_USAGE, "--survey: not a number: x3 (item 3)"},
+        // Control characters of an argument never reach the terminal.
+        {{"12\x1b" "[2J"}, EXIT_TOOL_USAGE, "not a number: 12\xEF\xBF\xBD[2J"},
+        {{"1", "--element", "a\nb"}, EXIT_TOOL_USAGE, "symbol (one or two letters): a\xEF\xBF\xBD" "b"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -482,9 +511,7 @@ std::string AnswerBatchToText(const Database* db, const MatchRule& rule,
     if (out == NULL)
         return "";
     Printer printer;
-    const FindOptions& options = *rule.options;
-    StartOutput(&printer, FORMAT_CSV, out,
-                options.mode == MODE_GROUP ? GroupColumns() : MatchColumns(options));
+    StartAnswers(&printer, *rule.options, out);
     AnswerBatchWithin(&printer, db, rule, energies, budget);
     EndOutput(&printer);
     fclose(out);
@@ -513,8 +540,9 @@ TEST(Find, ChunksSizedByTheirMatchesKeepEveryAnswer)
     std::vector<GivenEnergy> energies;
     for (const auto& run : runs)
         energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy});
-    const std::vector<std::string> modes[] = {{"vantelix-find", "-", "--tol", "0.5"},
-                                              {"vantelix-find", "--group", "-", "--tol", "0.5"}};
+    const std::vector<std::string> modes[] = {
+        {"vantelix-find", "-", "--tol", "0.5", "--format", "csv"},
+        {"vantelix-find", "--group", "-", "--tol", "0.5", "--format", "csv"}};
     for (std::vector<std::string> args : modes) {
         SCOPED_TRACE(args[1]);
         std::vector<char*> argv;

@@ -12,68 +12,155 @@ namespace {
 const char PARTNER_FOUND_MARK[] = " \xE2\x9C\x93 ";   // check mark
 const char PARTNER_MISSING_MARK[] = " \xE2\x9C\x97";  // ballot x
 
-// The record's five display strings: element, line, formula, energy, detail code.
-Row RecordFields(const EnergyRecord* record)
+// The partner's columns speak the measured scale, as measured_eV does.
+void FillPartnerLine(const OutputRow& row, std::string* text)
 {
-    char strings[RECORD_TEXT_BUFFER_SIZE];
-    FormatRecord(record, strings);
-    Row fields;
-    const char* at = strings;
-    for (int i = 0; i < RECORD_FIELD_COUNT; i++, at = NextString(at))
-        fields.push_back(at);
-    return fields;
+    if (row.partnerExists)
+        *text += row.partnerLine;
 }
 
-void AddColumns(Columns* columns, std::initializer_list<std::pair<const char*, bool>> added)
+void FillPartnerExpected(const OutputRow& row, std::string* text)
 {
-    for (const auto& column : added) {
-        columns->keys.push_back(column.first);
-        columns->numeric.push_back(column.second);
-    }
+    if (row.partnerExists)
+        *text += FormatHundredths(row.partnerExpected - row.options->shift, false);
 }
 
-void AddPartnerColumns(Columns* columns)
+void FillPartnerFound(const OutputRow& row, std::string* text)
 {
-    AddColumns(columns,
-               {{"partner_line", false}, {"partner_expected_eV", true}, {"partner_found_eV", true}});
-}
-
-// partner_line, partner_expected_eV, partner_found_eV.
-Row PartnerFields(const PartnerEvidence& evidence)
-{
-    if (!evidence.exists)
-        return {"", "", ""};
-    return {evidence.line, FormatHundredths(evidence.expected, false),
-            evidence.found ? FormatHundredths(evidence.foundEnergy, false) : ""};
+    if (row.partnerFound)
+        *text += FormatHundredths((int64_t)row.partnerFoundEnergy - row.options->shift, false);
 }
 
 // "2p1/2 @ 720.00 ✓ 720.10": the partner as the table shows it; with no
 // other energy to look at (a single energy) only where it is expected.
-std::string PartnerText(const PartnerEvidence& evidence, bool looked)
+void FillPartnerText(const OutputRow& row, std::string* text)
 {
-    if (!evidence.exists)
-        return "";
-    std::string text = evidence.line + " @ " + FormatHundredths(evidence.expected, false);
-    if (evidence.found)
-        return text + PARTNER_FOUND_MARK + FormatHundredths(evidence.foundEnergy, false);
-    return looked ? text + PARTNER_MISSING_MARK : text;
-}
-
-void AppendRow(Row* row, const Row& more)
-{
-    row->insert(row->end(), more.begin(), more.end());
-}
-
-// The table's partner column, only in answers where some record has one.
-void AddPartnerColumn(Table* table, const std::vector<std::string>& partners)
-{
-    bool any = std::any_of(partners.begin(), partners.end(),
-                           [](const std::string& text) { return !text.empty(); });
-    if (!any)
+    if (!row.partnerExists)
         return;
-    table->headings.push_back("Partner");
-    for (size_t i = 0; i < table->rows.size(); i++)
-        table->rows[i].push_back(partners[i]);
+    *text += row.partnerLine;
+    *text += " @ ";
+    FillPartnerExpected(row, text);
+    if (row.partnerFound) {
+        *text += PARTNER_FOUND_MARK;
+        FillPartnerFound(row, text);
+    } else if (row.partnerLooked) {
+        *text += PARTNER_MISSING_MARK;
+    }
+}
+
+void FillFormulaOfPeaks(const OutputRow& row, std::string* text)
+{
+    *text += row.name;
+}
+
+void FillSumOfDeltas(const OutputRow& row, std::string* text)
+{
+    *text += FormatHundredths(row.total, false);
+}
+
+// A group's energies are sorted; an even count's median is the mean of the
+// two middle values, halves rounded up.
+void FillCount(const OutputRow& row, std::string* text)
+{
+    *text += std::to_string(row.energies->size());
+}
+
+void FillMedian(const OutputRow& row, std::string* text)
+{
+    const std::vector<uint32_t>& energies = *row.energies;
+    size_t n = energies.size();
+    uint64_t median =
+        n % 2 ? energies[n / 2] : ((uint64_t)energies[n / 2 - 1] + energies[n / 2] + 1) / 2;
+    *text += FormatHundredths((int64_t)median, false);
+}
+
+void FillMinimum(const OutputRow& row, std::string* text)
+{
+    *text += FormatHundredths(row.energies->front(), false);
+}
+
+void FillMaximum(const OutputRow& row, std::string* text)
+{
+    *text += FormatHundredths(row.energies->back(), false);
+}
+
+void FillSpread(const OutputRow& row, std::string* text)
+{
+    *text += FormatHundredths(row.energies->back() - row.energies->front(), false);
+}
+
+const char DELTA_HEADING[] = "\xCE\x94 (eV)";
+
+const OutputColumn MATCH_COLUMNS[] = {
+    {"kinetic_eV", NULL, COLUMN_NUMBER, COLUMN_WITH_KINETIC, FillKinetic},
+    {"measured_eV", NULL, COLUMN_NUMBER, 0, FillMeasured},
+    {"shift_eV", NULL, COLUMN_NUMBER, 0, FillShift},
+    {"element", "Element", COLUMN_TEXT, 0, FillElement},
+    {"line", "Line", COLUMN_TEXT, 0, FillLine},
+    {"formula", "Formula", COLUMN_TEXT, 0, FillFormula},
+    {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillEnergy},
+    {"delta_eV", DELTA_HEADING, COLUMN_NUMBER, 0, FillDelta},
+    {"detail_code", "Details", COLUMN_TEXT, 0, FillDetails},
+    {"partner_line", NULL, COLUMN_TEXT, 0, FillPartnerLine},
+    {"partner_expected_eV", NULL, COLUMN_NUMBER, 0, FillPartnerExpected},
+    {"partner_found_eV", NULL, COLUMN_NUMBER, 0, FillPartnerFound},
+    {NULL, "Partner", COLUMN_TEXT, COLUMN_HIDE_EMPTY, FillPartnerText},
+};
+
+const OutputColumn PEAK_COLUMNS[] = {
+    {"rank", "Rank", COLUMN_NUMBER, 0, FillRank},
+    {"formula", "Formula", COLUMN_TEXT, 0, FillFormulaOfPeaks},
+    {"sum_abs_delta_eV", "\xCE\xA3|\xCE\x94| (eV)", COLUMN_NUMBER, 0, FillSumOfDeltas},
+    {"kinetic_eV", NULL, COLUMN_NUMBER, COLUMN_WITH_KINETIC, FillKinetic},
+    {"peak_eV", "Peak (eV)", COLUMN_NUMBER, 0, FillMeasured},
+    {"element", "Element", COLUMN_TEXT, 0, FillElement},
+    {"line", "Line", COLUMN_TEXT, 0, FillLine},
+    {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillEnergy},
+    {"delta_eV", DELTA_HEADING, COLUMN_NUMBER, 0, FillDelta},
+    {"detail_code", "Details", COLUMN_TEXT, 0, FillDetails},
+    {"partner_line", NULL, COLUMN_TEXT, 0, FillPartnerLine},
+    {"partner_expected_eV", NULL, COLUMN_NUMBER, 0, FillPartnerExpected},
+    {"partner_found_eV", NULL, COLUMN_NUMBER, 0, FillPartnerFound},
+    {NULL, "Partner", COLUMN_TEXT, COLUMN_HIDE_EMPTY, FillPartnerText},
+};
+
+const OutputColumn GROUP_COLUMNS[] = {
+    {"formula", "Formula", COLUMN_TEXT, 0, FillFormula},
+    {"element", "Element", COLUMN_TEXT, 0, FillElement},
+    {"line", "Line", COLUMN_TEXT, 0, FillLine},
+    {"count", "Count", COLUMN_NUMBER, 0, FillCount},
+    {"median_eV", "Median", COLUMN_NUMBER, 0, FillMedian},
+    {"min_eV", "Min", COLUMN_NUMBER, 0, FillMinimum},
+    {"max_eV", "Max", COLUMN_NUMBER, 0, FillMaximum},
+    {"spread_eV", "Spread", COLUMN_NUMBER, 0, FillSpread},
+};
+
+// A row for a record matching an energy, with what the peaks say of its partner.
+OutputRow MatchRow(const FindOptions& options, const GivenEnergy& energy, const Match& match,
+                   const PartnerEvidence& evidence, bool looked)
+{
+    OutputRow row = {};
+    row.options = &options;
+    row.given = energy.given;
+    row.corrected = energy.corrected;
+    row.record = match.record;
+    row.delta = match.delta;
+    row.partnerExists = evidence.exists;
+    row.partnerLooked = looked;
+    row.partnerFound = evidence.found;
+    row.partnerLine = evidence.line;
+    row.partnerExpected = evidence.expected;
+    row.partnerFoundEnergy = evidence.foundEnergy;
+    return row;
+}
+
+// ": 3 matches, first 2 shown", the end of a headline.
+std::string CountText(size_t count, size_t shown, const char* one, const char* many)
+{
+    std::string text = ": " + std::to_string(count) + " " + (count == 1 ? one : many);
+    if (shown < count)
+        text += ", first " + std::to_string(shown) + " shown";
+    return text;
 }
 
 struct BatchContext {
@@ -85,123 +172,66 @@ struct BatchContext {
     PartnerTable partners;
 };
 
-// Csv rows written straight out: a batch's answers are most of its time.
-void WriteMatchesCsv(BatchContext* batch, size_t index, const std::vector<Match>& matches,
-                     size_t shown)
-{
-    const FindOptions& options = *batch->rule->options;
-    const GivenEnergy& energy = (*batch->energies)[index];
-    FILE* out = batch->printer->out;
-    std::string start;
-    if (options.kinetic)
-        start = FormatHundredths(energy.given, false) + ",";
-    start += FormatHundredths((int64_t)energy.corrected - options.shift, false) + "," +
-             FormatHundredths(options.shift, true) + ",";
-    char strings[RECORD_TEXT_BUFFER_SIZE];
-    for (size_t i = 0; i < shown; i++) {
-        const EnergyRecord* record = matches[i].record;
-        FormatRecord(record, strings);
-        const char* element = strings;
-        const char* line = NextString(element);
-        const char* formula = NextString(line);
-        const char* energyText = NextString(formula);
-        const char* detail = NextString(energyText);
-        fputs(start.c_str(), out);
-        WriteCsvText(out, element);
-        fputc(',', out);
-        WriteCsvText(out, line);
-        fputc(',', out);
-        WriteCsvText(out, formula);
-        fprintf(out, ",%s,%s,", energyText, FormatHundredths(matches[i].delta, true).c_str());
-        WriteCsvText(out, detail);
-        PartnerEvidence evidence = WeighPartner(batch->partners, batch->peaks, matches[i],
-                                                energy.corrected, index, options.tolerance, NULL);
-        Row partner = PartnerFields(evidence);
-        fputc(',', out);
-        WriteCsvText(out, partner[0].c_str());
-        fprintf(out, ",%s,%s\n", partner[1].c_str(), partner[2].c_str());
-    }
-}
-
 void AnswerEnergy(BatchContext* batch, size_t index, std::vector<Match> matches)
 {
     const FindOptions& options = *batch->rule->options;
     const GivenEnergy& energy = (*batch->energies)[index];
     SortMatches(&matches, options);
     size_t shown = std::min(matches.size(), options.limit);
-    if (batch->printer->format == FORMAT_CSV) {
-        WriteMatchesCsv(batch, index, matches, shown);
-        return;
-    }
-    Table table;
-    table.headings = {"Element", "Line", "Formula", "Energy (eV)", "\xCE\x94 (eV)", "Details"};
-    std::vector<Row> dataRows;
-    std::vector<std::string> partnerTexts;
+    std::vector<OutputRow> rows;
     for (size_t i = 0; i < shown; i++) {
-        Row fields = RecordFields(matches[i].record);
         PartnerEvidence evidence =
             WeighPartner(batch->partners, batch->peaks, matches[i], energy.corrected, index,
                          options.tolerance, NULL);
-        std::string delta = FormatHundredths(matches[i].delta, true);
-        table.rows.push_back({fields[0], fields[1], fields[2], fields[3], delta, fields[4]});
-        partnerTexts.push_back(PartnerText(evidence, batch->peaks != NULL));
-        Row data;
-        if (options.kinetic)
-            data.push_back(FormatHundredths(energy.given, false));
-        int64_t measured = (int64_t)energy.corrected - options.shift;
-        AppendRow(&data, {FormatHundredths(measured, false), FormatHundredths(options.shift, true),
-                          fields[0], fields[1], fields[2], fields[3], delta, fields[4]});
-        AppendRow(&data, PartnerFields(evidence));
-        dataRows.push_back(data);
+        rows.push_back(MatchRow(options, energy, matches[i], evidence, batch->peaks != NULL));
     }
-    AddPartnerColumn(&table, partnerTexts);
-    std::string title = EnergyTitle(options, energy);
+    std::string headline = EnergyTitle(options, energy);
     if (!options.element.empty())
-        title += ", element " + ElementShown(*batch->rule);
-    title += ": " + std::to_string(matches.size()) + (matches.size() == 1 ? " match" : " matches");
-    if (shown < matches.size())
-        title += ", first " + std::to_string(shown) + " shown";
-    PrintAnswer(batch->printer, title, table, dataRows);
+        headline += ", element " + ElementShown(*batch->rule);
+    headline += CountText(matches.size(), shown, "match", "matches");
+    PrintAnswer(batch->printer, headline, rows);
 }
 
+// Groups of records by formula, element and line, largest first.
 void AnswerGroups(BatchContext* batch, size_t index, const std::vector<Match>& matches)
 {
     const FindOptions& options = *batch->rule->options;
-    // Key: formula, element, line; the energies of its matching records.
-    std::map<std::vector<std::string>, std::vector<uint32_t>> groups;
+    const GivenEnergy& energy = (*batch->energies)[index];
+    // Key: formula, element, line; a record of the group and its energies.
+    std::map<std::vector<std::string>, std::pair<const EnergyRecord*, std::vector<uint32_t>>>
+        groups;
     for (const Match& match : matches) {
-        std::vector<std::string> key = {RecordFormula(match.record),
-                                        RecordFields(match.record)[0], RecordLine(match.record)};
-        groups[key].push_back(RecordEnergy(match.record));
+        std::string element;
+        OutputRow row = {};
+        row.record = match.record;
+        FillElement(row, &element);
+        auto& group = groups[{RecordFormula(match.record), element, RecordLine(match.record)}];
+        group.first = match.record;
+        group.second.push_back(RecordEnergy(match.record));
     }
-    std::vector<std::pair<std::vector<std::string>, std::vector<uint32_t>>> ordered(groups.begin(),
-                                                                                  groups.end());
+    std::vector<std::pair<const EnergyRecord*, std::vector<uint32_t>>> ordered;
+    for (auto& entry : groups)
+        ordered.push_back(std::move(entry.second));
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
         return a.second.size() > b.second.size();
     });
     size_t shown = std::min(ordered.size(), options.limit);
-    Table table;
-    table.headings = {"Formula", "Element", "Line", "Count", "Median", "Min", "Max", "Spread"};
+    std::vector<OutputRow> rows;
     for (size_t i = 0; i < shown; i++) {
-        std::vector<uint32_t>& energies = ordered[i].second;
-        std::sort(energies.begin(), energies.end());
-        size_t n = energies.size();
-        // Even counts: the mean of the two middle values, halves rounded up.
-        uint64_t median = n % 2 ? energies[n / 2]
-                                : ((uint64_t)energies[n / 2 - 1] + energies[n / 2] + 1) / 2;
-        table.rows.push_back({ordered[i].first[0], ordered[i].first[1], ordered[i].first[2],
-                              std::to_string(n), FormatHundredths((int64_t)median, false),
-                              FormatHundredths(energies.front(), false),
-                              FormatHundredths(energies.back(), false),
-                              FormatHundredths(energies.back() - energies.front(), false)});
+        std::sort(ordered[i].second.begin(), ordered[i].second.end());
+        OutputRow row = {};
+        row.options = &options;
+        row.given = energy.given;
+        row.corrected = energy.corrected;
+        row.record = ordered[i].first;
+        row.energies = &ordered[i].second;
+        rows.push_back(row);
     }
-    std::string title = EnergyTitle(options, (*batch->energies)[index]);
+    std::string headline = EnergyTitle(options, energy);
     if (!options.element.empty())
-        title += ", element " + ElementShown(*batch->rule);
-    title += ": " + std::to_string(ordered.size()) + " groups";
-    if (shown < ordered.size())
-        title += ", first " + std::to_string(shown) + " shown";
-    PrintAnswer(batch->printer, title, table, table.rows);
+        headline += ", element " + ElementShown(*batch->rule);
+    headline += CountText(ordered.size(), shown, "group", "groups");
+    PrintAnswer(batch->printer, headline, rows);
 }
 
 // The partners of the records each answer will show.
@@ -227,71 +257,41 @@ size_t SizeNextChunk(size_t count, size_t held, size_t budget)
 
 }  // namespace
 
-Columns MatchColumns(const FindOptions& options)
+void StartAnswers(Printer* printer, const FindOptions& options, FILE* out)
 {
-    Columns columns;
-    if (options.kinetic)
-        AddColumns(&columns, {{"kinetic_eV", true}});
-    AddColumns(&columns, {{"measured_eV", true},
-                          {"shift_eV", true},
-                          {"element", false},
-                          {"line", false},
-                          {"formula", false},
-                          {"energy_eV", true},
-                          {"delta_eV", true},
-                          {"detail_code", false}});
-    AddPartnerColumns(&columns);
-    return columns;
+    switch (options.mode) {
+    case MODE_GROUP:
+        StartOutput(printer, options, out, GROUP_COLUMNS, sizeof GROUP_COLUMNS / sizeof *GROUP_COLUMNS);
+        return;
+    case MODE_PEAKS:
+        StartOutput(printer, options, out, PEAK_COLUMNS, sizeof PEAK_COLUMNS / sizeof *PEAK_COLUMNS);
+        return;
+    default:
+        StartOutput(printer, options, out, MATCH_COLUMNS, sizeof MATCH_COLUMNS / sizeof *MATCH_COLUMNS);
+        return;
+    }
 }
 
-Columns GroupColumns()
+std::vector<uint32_t> CorrectedEnergies(const std::vector<GivenEnergy>& energies)
 {
-    Columns columns;
-    AddColumns(&columns, {{"formula", false},
-                          {"element", false},
-                          {"line", false},
-                          {"count", true},
-                          {"median_eV", true},
-                          {"min_eV", true},
-                          {"max_eV", true},
-                          {"spread_eV", true}});
-    return columns;
-}
-
-Columns PeakColumns(const FindOptions& options)
-{
-    Columns columns;
-    AddColumns(&columns, {{"rank", true}, {"formula", false}, {"sum_abs_delta_eV", true}});
-    if (options.kinetic)
-        AddColumns(&columns, {{"kinetic_eV", true}});
-    AddColumns(&columns, {{"peak_eV", true},
-                          {"element", false},
-                          {"line", false},
-                          {"energy_eV", true},
-                          {"delta_eV", true},
-                          {"detail_code", false}});
-    AddPartnerColumns(&columns);
-    return columns;
+    std::vector<uint32_t> corrected;
+    corrected.reserve(energies.size());
+    for (const GivenEnergy& energy : energies)
+        corrected.push_back(energy.corrected);
+    return corrected;
 }
 
 std::string EnergyTitle(const FindOptions& options, const GivenEnergy& energy)
 {
     std::string title = FormatHundredths(energy.corrected, false) + " eV \xC2\xB1 " +
                         FormatHundredths(options.tolerance, false) + " eV";
-    int64_t measured = (int64_t)energy.corrected - options.shift;
-    if (options.kinetic) {
-        title += " (kinetic " + FormatHundredths(energy.given, false) + " eV, photon " +
-                 FormatHundredths(options.photonEnergy, false) + " eV";
-        if (options.workFunction != 0)
-            title += ", work function " + FormatHundredths(options.workFunction, false) + " eV";
-        title += ": binding " + FormatHundredths(measured, false) + " eV";
-        if (options.shift != 0)
-            title += ", shift " + FormatHundredths(options.shift, true);
-        title += ")";
-    } else if (options.shift != 0) {
-        title += " (measured " + FormatHundredths(measured, false) + ", shift " +
-                 FormatHundredths(options.shift, true) + ")";
-    }
+    std::string measured = FormatHundredths((int64_t)energy.corrected - options.shift, false);
+    std::string shift = options.shift != 0 ? ", " + ShiftText(options) : "";
+    if (options.kinetic)
+        return title + " (kinetic " + FormatHundredths(energy.given, false) + " eV, " +
+               SourceText(options) + ": binding " + measured + " eV" + shift + ")";
+    if (options.shift != 0)
+        return title + " (measured " + measured + " eV" + shift + ")";
     return title;
 }
 
@@ -306,10 +306,7 @@ void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& ru
 {
     const FindOptions& options = *rule.options;
     PeakIndex peaks;
-    std::vector<uint32_t> corrected;
-    corrected.reserve(energies.size());
-    for (const GivenEnergy& energy : energies)
-        corrected.push_back(energy.corrected);
+    std::vector<uint32_t> corrected = CorrectedEnergies(energies);
     if (energies.size() > 1)
         BuildPeakIndex(corrected, &peaks);
     BatchContext batch = {printer, db, &rule, &energies, energies.size() > 1 ? &peaks : NULL, {}};
@@ -385,9 +382,7 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
                  const std::vector<GivenEnergy>& peaks)
 {
     const FindOptions& options = *rule.options;
-    std::vector<uint32_t> corrected;
-    for (const GivenEnergy& peak : peaks)
-        corrected.push_back(peak.corrected);
+    std::vector<uint32_t> corrected = CorrectedEnergies(peaks);
     std::vector<std::vector<Match>> matches;
     CollectMatches(db, rule, corrected.data(), corrected.size(), SIZE_MAX, &matches);
     std::vector<Compound> compounds = RankCompounds(matches);
@@ -402,39 +397,29 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
         shownPeaks.push_back(compounds[i].peaks);
     FindPartnerRecords(db, shownPeaks, SIZE_MAX, &partners);
 
-    Table table;
-    table.headings = {"Rank", "Formula", "\xCE\xA3|\xCE\x94| (eV)", "Peak (eV)", "Element",
-                      "Line", "Energy (eV)", "\xCE\x94 (eV)", "Details"};
-    std::vector<Row> dataRows;
-    std::vector<std::string> partnerTexts;
+    std::vector<OutputRow> rows;
     for (size_t i = 0; i < shown; i++) {
         for (size_t peak = 0; peak < peaks.size(); peak++) {
             const Match& match = compounds[i].peaks[peak];
-            Row fields = RecordFields(match.record);
-            PartnerEvidence evidence = WeighPartner(partners, &index, match,
-                                                    corrected[peak], peak, options.tolerance, NULL);
-            int64_t measured = (int64_t)corrected[peak] - options.shift;
-            Row row = {std::to_string(i + 1), compounds[i].formula,
-                       FormatHundredths(compounds[i].totalDelta, false),
-                       FormatHundredths(measured, false), fields[0], fields[1], fields[3],
-                       FormatHundredths(match.delta, true), fields[4]};
-            table.rows.push_back(row);
-            partnerTexts.push_back(PartnerText(evidence, true));
-            if (options.kinetic)
-                row.insert(row.begin() + 3, FormatHundredths(peaks[peak].given, false));
-            AppendRow(&row, PartnerFields(evidence));
-            dataRows.push_back(row);
+            PartnerEvidence evidence = WeighPartner(partners, &index, match, corrected[peak], peak,
+                                                    options.tolerance, NULL);
+            OutputRow row = MatchRow(options, peaks[peak], match, evidence, true);
+            row.rank = i + 1;
+            row.name = compounds[i].formula;
+            row.total = compounds[i].totalDelta;
+            rows.push_back(row);
         }
     }
-    AddPartnerColumn(&table, partnerTexts);
-    std::string title = std::to_string(peaks.size()) + " peaks \xC2\xB1 " +
+    std::string headline = ListTitle(options, peaks.size(), "peak", "peaks");
+    headline += ": " + std::to_string(compounds.size()) +
+                (compounds.size() == 1 ? " formula matches every peak" : " formulas match every peak");
+    PrintAnswer(printer, headline, rows);
+}
+
+std::string ListTitle(const FindOptions& options, size_t count, const char* one, const char* many)
+{
+    std::string title = std::to_string(count) + " " + (count == 1 ? one : many) + " \xC2\xB1 " +
                         FormatHundredths(options.tolerance, false) + " eV";
-    if (options.kinetic)
-        title += " (kinetic energies, photon " + FormatHundredths(options.photonEnergy, false) +
-                 " eV)";
-    if (options.shift != 0)
-        title += " (shift " + FormatHundredths(options.shift, true) + ")";
-    title += ": " + std::to_string(compounds.size()) +
-             (compounds.size() == 1 ? " formula matches every peak" : " formulas match every peak");
-    PrintAnswer(printer, title, table, dataRows);
+    std::string corrections = CorrectionsText(options);
+    return corrections.empty() ? title : title + " (" + corrections + ")";
 }

@@ -26,10 +26,12 @@ enum {
     FIND_MATCH_BUDGET = 1 << 20,
 };
 
-// The csv and json columns of each mode.
-Columns MatchColumns(const FindOptions& options);
-Columns GroupColumns();
-Columns PeakColumns(const FindOptions& options);
+// Starts the output of a single energy, batch, group or peak-list answer
+// with the columns of its mode.
+void StartAnswers(Printer* printer, const FindOptions& options, FILE* out);
+
+// The corrected energies of a batch, peak list or survey.
+std::vector<uint32_t> CorrectedEnergies(const std::vector<GivenEnergy>& energies);
 
 // Answers every energy in the order given, a chunk of energies per walk, each
 // answer printed as soon as its chunk is walked: memory holds one chunk's
@@ -48,3 +50,6 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
 
 // The headline of an energy's answer.
 std::string EnergyTitle(const FindOptions& options, const GivenEnergy& energy);
+// The headline of a list's answer: "2 peaks ± 0.50 eV (shift +0.30 eV)",
+// naming every correction applied to the energies given.
+std::string ListTitle(const FindOptions& options, size_t count, const char* one, const char* many);

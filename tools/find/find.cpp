@@ -19,6 +19,7 @@
 #endif
 
 #include "answers.h"
+#include "arguments.h"
 #include "commands.h"
 #include "database.h"
 #include "find_options.h"
@@ -205,20 +206,6 @@ int CorrectGivenEnergies(const FindOptions& options, std::vector<GivenEnergy>* e
     return EXIT_TOOL_OK;
 }
 
-Columns ColumnsOfMode(const FindOptions& options)
-{
-    switch (options.mode) {
-    case MODE_GROUP:
-        return GroupColumns();
-    case MODE_PEAKS:
-        return PeakColumns(options);
-    case MODE_SURVEY:
-        return SurveyColumns(options);
-    default:
-        return MatchColumns(options);
-    }
-}
-
 int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
            FILE* out, FILE* err)
 {
@@ -226,7 +213,7 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
     Printer printer;
     if (options.mode == MODE_SURVEY)
         return AnswerSurvey(db, rule, *energies, out, err);
-    StartOutput(&printer, options.format, out, ColumnsOfMode(options));
+    StartAnswers(&printer, options, out);
     if (options.mode == MODE_PEAKS)
         AnswerPeaks(&printer, db, rule, *energies);
     else
@@ -237,12 +224,8 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
 
 int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--help") == 0) {
-            fputs(FIND_USAGE, out);
-            return EXIT_TOOL_OK;
-        }
-    }
+    if (AnswerHelpOrVersion(argc, argv, "vantelix-find", FindUsage().c_str(), out))
+        return EXIT_TOOL_OK;
     FindOptions options;
     std::string problem = ParseFindArguments(argc, argv, &options);
     if (!problem.empty()) {

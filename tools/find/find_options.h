@@ -11,10 +11,11 @@
 // The largest energy a record holds, 42949672.95 eV, in hundredths.
 #define FIND_MAX_ENERGY UINT32_MAX
 
-extern const char FIND_USAGE[];
-
 enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
 enum FindMode { MODE_MATCHES, MODE_GROUP, MODE_PEAKS, MODE_SURVEY };
+
+// The usage text --help prints, made from the table of options.
+std::string FindUsage();
 
 struct FindOptions {
     FindMode mode;
@@ -29,6 +30,7 @@ struct FindOptions {
     bool kinetic;                   // --ke: the energies given are kinetic
     bool sourceGiven;
     uint32_t photonEnergy;          // --source, hundredths
+    bool workFunctionGiven;
     uint32_t workFunction;          // --work-function, hundredths
     bool sortGiven;
     unsigned sortColumn;
@@ -37,7 +39,11 @@ struct FindOptions {
     size_t limit;
 };
 
-// What reading one energy text found.
+// What reading one energy text found. The tools refuse text that is not a
+// number, where the window's energy field (ParseEnergyText) keeps the digits
+// of whatever is typed and shows the value it read: a script must not search
+// for something other than what it asked, while a person sees and can mend
+// what the field made of the typing.
 enum EnergyTextResult {
     ENERGY_TEXT_OK,
     ENERGY_TEXT_BLANK,      // nothing but blanks

@@ -110,14 +110,20 @@ MatchRule MakeMatchRule(const Database* db, const FindOptions& options)
     return rule;
 }
 
-std::string ElementShown(const MatchRule& rule)
+std::string ElementSymbol(unsigned elementKey)
 {
     std::string symbol;
-    if ((rule.elementKey & 0xFF) != 0)
-        symbol += (char)(rule.elementKey & 0xFF);
-    if ((rule.elementKey >> 8) != 0)
-        symbol += (char)(rule.elementKey >> 8);
+    if ((elementKey & 0xFF) != 0) {
+        symbol += (char)(elementKey & 0xFF);
+        if ((elementKey >> 8) != 0)
+            symbol += (char)(elementKey >> 8);
+    }
     return symbol;
+}
+
+std::string ElementShown(const MatchRule& rule)
+{
+    return ElementSymbol(rule.elementKey);
 }
 
 bool CollectMatches(const Database* db, const MatchRule& rule, const uint32_t* corrected,
@@ -143,7 +149,8 @@ int64_t Magnitude(int64_t value)
 void SortMatches(std::vector<Match>* matches, const FindOptions& options)
 {
     if (options.sortGiven) {
-        SortKey key = options.sortColumn | (options.sortDescending ? 0x100u : 0u);
+        SortKey key = options.sortColumn |
+                      (options.sortDescending ? SORT_DESCENDING << SORT_DIRECTION_SHIFT : 0u);
         std::stable_sort(matches->begin(), matches->end(), [key](const Match& a, const Match& b) {
             return CompareRecordsBy(a.record, b.record, key, strcmp) < 0;
         });

@@ -25,6 +25,9 @@ struct MatchRule {
 // window's element choice ignores letter case: "fe" is the file's "Fe").
 MatchRule MakeMatchRule(const Database* db, const FindOptions& options);
 
+// The symbol of an element key: its bytes up to the first NUL.
+std::string ElementSymbol(unsigned elementKey);
+
 // The element's symbol as shown: the file's spelling, or the typed one.
 std::string ElementShown(const MatchRule& rule);
 

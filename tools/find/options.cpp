@@ -1,37 +1,20 @@
-// vantelix-find's command line: the usage text, the number rules and the
-// argument reader.
+// vantelix-find's command line: the table of options from which the reader
+// and the usage text are made, and the number rules.
 #include "find_options.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
-const char FIND_USAGE[] =
-    "usage: vantelix-find ENERGY [options]      records within ENERGY +- tolerance\n"
-    "       vantelix-find - [options]           one energy per line of standard input\n"
-    "       vantelix-find --peaks E1,E2[,...] [options]\n"
-    "                                           formulas with a record for every peak\n"
-    "       vantelix-find --group ENERGY|- [options]\n"
-    "                                           matches grouped by formula, element, line\n"
-    "       vantelix-find --survey E1,E2[,...]|- [options]\n"
-    "                                           the elements that explain a survey's peaks\n"
-    "options:\n"
-    "  --tol T         tolerance in eV (default 0.50); window ends are included\n"
-    "  --element X     only records of element X (letter case ignored)\n"
-    "  --line L        with --element: only line L (repeatable; letter case ignored)\n"
-    "  --shift S       charge-reference shift added to every measured energy (e.g. -0.5)\n"
-    "  --ke            the energies given are kinetic energies; needs --source\n"
-    "  --source S      photon energy: al 1486.6, mg 1253.6, ag 2984.3, cr 5414.8,\n"
-    "                  ga 9251.7 or a number in eV\n"
-    "  --work-function W  the spectrometer's work function in eV (default 0)\n"
-    "  --sort COL      element, line, formula, energy or details; a leading '-' sorts\n"
-    "                  descending (default: by |delta|, then energy)\n"
-    "  --format F      table (default), csv or json\n"
-    "  --limit N       at most N rows per energy (with --survey: N elements)\n"
-    "  --svg FILE      with --survey: also draw the survey as an SVG picture\n"
-    "  --data FILE     the data file (default ./Vantelix.bin, then the one beside\n"
-    "                  this program)\n"
+#include "arguments.h"
+#include "ordering.h"
+#include "output.h"
+
+// What --help says after the options: the rules behind the numbers.
+static const char FIND_USAGE_NOTES[] =
     "Energies have two decimals; further digits are cut; at most 42949672.95.\n"
+    "An option's value may also follow it after '=' (--tol=0.3).\n"
     "Binding energy = photon energy - kinetic energy - work function, then + shift.\n"
     "Delta = record - (measured + shift). A p, d or f line's spin-orbit partner\n"
     "(2p3/2 with 2p1/2, ...) is expected at measured + partner - record, and found\n"
@@ -177,113 +160,186 @@ bool CorrectEnergy(const FindOptions& options, uint32_t given, uint32_t* correct
     return true;
 }
 
+
 namespace {
 
+// The modes an option applies to, as bits of FindMode.
+enum {
+    FIND_IN_MATCHES = 1u << MODE_MATCHES,
+    FIND_IN_GROUP = 1u << MODE_GROUP,
+    FIND_IN_PEAKS = 1u << MODE_PEAKS,
+    FIND_IN_SURVEY = 1u << MODE_SURVEY,
+    FIND_IN_ALL = FIND_IN_MATCHES | FIND_IN_GROUP | FIND_IN_PEAKS | FIND_IN_SURVEY,
+};
+
+struct FindOption;
+
+// Reads an option's value (null for a flag) into options: "" when good, or
+// the message.
+typedef std::string (*ReadOptionValue)(const FindOption& option, const char* value,
+                                       FindOptions* options);
+
+// One option: the reader, --help and the README's usage block come from this.
+struct FindOption {
+    const char* name;
+    const char* valueName;  // null: a flag
+    unsigned modes;         // where it applies
+    FindMode chooses;       // a mode option chooses its mode; others MODE_MATCHES
+    const char* synopsis;   // a mode option: its arguments in the usage lines
+    const char* help;       // its line in --help (a mode option: what the mode gives)
+    ReadOptionValue read;
+};
+
+// A photon source by name. {sources} in a help line lists them.
+struct PhotonSource {
+    const char* name;
+    uint32_t energy;  // hundredths of an eV
+};
+
+const PhotonSource FIND_SOURCES[] = {
+    {"al", 148660}, {"mg", 125360}, {"ag", 298430}, {"cr", 541480}, {"ga", 925170},
+};
+
+// --sort's column names, in the order of SortColumn.
+const struct {
+    const char* name;
+    SortColumn column;
+} FIND_SORT_COLUMNS[] = {
+    {"element", SORT_ELEMENT}, {"line", SORT_LINE},       {"formula", SORT_FORMULA},
+    {"energy", SORT_ENERGY},   {"details", SORT_DETAILS},
+};
+
+const struct {
+    const char* name;
+    OutputFormat format;
+} FIND_FORMATS[] = {
+    {"table", FORMAT_TABLE},
+    {"csv", FORMAT_CSV},
+    {"json", FORMAT_JSON},
+};
+
+// The part of a bad value quoted in a message, with control characters and
+// bytes that are not UTF-8 shown as U+FFFD, as input lines are.
+const size_t FIND_QUOTED_VALUE_BYTES = 60;
+
+std::string Quoted(const std::string& text)
+{
+    if (text.size() <= FIND_QUOTED_VALUE_BYTES)
+        return TextForTerminal(text);
+    return TextForTerminal(text.substr(0, FIND_QUOTED_VALUE_BYTES)) + "...";
+}
+
+std::string Prefix(const FindOption& option)
+{
+    return std::string(option.name) + ": ";
+}
+
 // A number argument: its message when it is not one.
-std::string ReadEnergyOption(const std::string& option, const char* text, uint32_t* value)
+std::string ReadEnergyValue(const std::string& prefix, const char* text, uint32_t* value)
 {
     switch (ParseEnergyArgument(text, value)) {
     case ENERGY_TEXT_OK:
         return "";
     case ENERGY_TEXT_TOO_LARGE:
-        return option + "larger than 42949672.95: " + text;
+        return prefix + "larger than 42949672.95: " + Quoted(text);
     default:
-        return option + "not a number: " + text;
+        return prefix + "not a number: " + Quoted(text);
     }
 }
 
-std::string ReadShift(const char* text, int64_t* shift)
+std::string ReadTolerance(const FindOption& option, const char* value, FindOptions* options)
+{
+    return ReadEnergyValue(Prefix(option), value, &options->tolerance);
+}
+
+std::string ReadWorkFunction(const FindOption& option, const char* value, FindOptions* options)
+{
+    options->workFunctionGiven = true;
+    return ReadEnergyValue(Prefix(option), value, &options->workFunction);
+}
+
+std::string ReadShift(const FindOption& option, const char* value, FindOptions* options)
 {
     int sign = 1;
-    const char* magnitudeText = text;
+    const char* magnitudeText = value;
     if (*magnitudeText == '-' || *magnitudeText == '+')
         sign = *magnitudeText++ == '-' ? -1 : 1;
     uint32_t magnitude = 0;
     switch (ParseEnergyArgument(magnitudeText, &magnitude)) {
     case ENERGY_TEXT_OK:
-        *shift = sign * (int64_t)magnitude;
+        options->shift = sign * (int64_t)magnitude;
         return "";
     case ENERGY_TEXT_TOO_LARGE:
-        return std::string("--shift: larger than 42949672.95: ") + text;
+        return Prefix(option) + "larger than 42949672.95: " + Quoted(value);
     default:
-        return std::string("--shift: not a number: ") + text;
+        return Prefix(option) + "not a number: " + Quoted(value);
     }
 }
 
-bool ReadCount(const char* text, size_t* count)
+std::string ReadLimit(const FindOption& option, const char* value, FindOptions* options)
 {
-    if (!IsDigit(*text))
-        return false;
     char* end = NULL;
-    unsigned long long value = strtoull(text, &end, 10);
-    if (*end != '\0')
-        return false;
-    *count = (size_t)value;
-    return true;
+    errno = 0;
+    unsigned long long count = IsDigit(*value) ? strtoull(value, &end, 10) : 0;
+    if (end == NULL || *end != '\0' || count == 0)
+        return Prefix(option) + "not a count from 1: " + Quoted(value);
+    if (errno == ERANGE || count > SIZE_MAX)
+        return Prefix(option) + "larger than " + std::to_string((unsigned long long)SIZE_MAX) +
+               ": " + Quoted(value);
+    options->limit = (size_t)count;
+    return "";
 }
 
-bool ReadSort(const char* text, FindOptions* options)
+std::string ReadSort(const FindOption& option, const char* value, FindOptions* options)
 {
-    static const char* const COLUMNS[] = {"element", "line", "formula", "energy", "details"};
-    options->sortDescending = *text == '-';
+    const char* name = value;
+    options->sortDescending = *name == '-';
     if (options->sortDescending)
-        text++;
-    for (unsigned i = 0; i < 5; i++) {
-        if (strcmp(text, COLUMNS[i]) == 0) {
-            options->sortColumn = i;
+        name++;
+    for (const auto& column : FIND_SORT_COLUMNS) {
+        if (strcmp(name, column.name) == 0) {
+            options->sortColumn = column.column;
             options->sortGiven = true;
-            return true;
+            return "";
         }
     }
-    return false;
+    return Prefix(option) + "not a column: " + Quoted(value);
 }
 
-// A comma-separated list of at least `least` energies.
-std::string ReadEnergyList(const std::string& option, const char* text, size_t least,
-                           std::vector<uint32_t>* energies)
+std::string ReadFormat(const FindOption& option, const char* value, FindOptions* options)
 {
-    std::string list = text;
-    std::string wanted = option + ": " + (least > 1 ? "two" : "one") +
-                         " or more energies separated by commas: " + text;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
-        uint32_t value = 0;
-        EnergyTextResult result = ParseEnergyArgument(item.c_str(), &value);
-        if (result == ENERGY_TEXT_TOO_LARGE)
-            return option + ": larger than 42949672.95: " + item;
-        if (result != ENERGY_TEXT_OK)
-            return wanted;
-        energies->push_back(value);
-        if (comma == std::string::npos)
-            return energies->size() >= least ? "" : wanted;
-        start = comma + 1;
+    for (const auto& format : FIND_FORMATS) {
+        if (strcmp(value, format.name) == 0) {
+            options->format = format.format;
+            return "";
+        }
     }
+    return Prefix(option) + "table, csv or json, not " + Quoted(value);
 }
 
-struct NamedSource {
-    const char* name;
-    uint32_t energy;
-};
-
-const NamedSource FIND_SOURCES[] = {
-    {"al", 148660}, {"mg", 125360}, {"ag", 298430}, {"cr", 541480}, {"ga", 925170},
-};
-
-std::string ReadSource(const char* text, FindOptions* options)
+std::string SourceNames()
 {
-    std::string name = text;
+    std::string names;
+    for (const PhotonSource& source : FIND_SOURCES)
+        names += std::string(source.name) + ", ";
+    return names;
+}
+
+std::string ReadSource(const FindOption& option, const char* value, FindOptions* options)
+{
+    std::string name = value;
     for (char& c : name)
         c = (char)tolower((unsigned char)c);
-    for (const NamedSource& source : FIND_SOURCES) {
+    options->sourceGiven = true;
+    for (const PhotonSource& source : FIND_SOURCES) {
         if (name == source.name) {
             options->photonEnergy = source.energy;
             return "";
         }
     }
-    if (ParseEnergyArgument(text, &options->photonEnergy) != ENERGY_TEXT_OK)
-        return std::string("--source: al, mg, ag, cr, ga or a photon energy in eV, not ") + text;
+    if (ParseEnergyArgument(value, &options->photonEnergy) != ENERGY_TEXT_OK ||
+        options->photonEnergy == 0)
+        return Prefix(option) + SourceNames() + "or a photon energy in eV, not " + Quoted(value);
     return "";
 }
 
@@ -298,17 +354,155 @@ bool IsElementSymbol(const std::string& text)
     return true;
 }
 
-const char* const FIND_VALUE_OPTIONS[] = {
-    "--tol",   "--element", "--line",   "--data",          "--shift", "--sort", "--format",
-    "--limit", "--peaks",   "--survey", "--source",        "--svg",   "--work-function",
+std::string ReadElement(const FindOption& option, const char* value, FindOptions* options)
+{
+    options->element = value;
+    if (IsElementSymbol(options->element))
+        return "";
+    return Prefix(option) + "not an element symbol (one or two letters): " + Quoted(value);
+}
+
+std::string ReadLine(const FindOption&, const char* value, FindOptions* options)
+{
+    options->lines.push_back(value);
+    return "";
+}
+
+// A file name: an empty one names no file.
+std::string ReadPath(const FindOption& option, const char* value, std::string* path)
+{
+    if (*value == '\0')
+        return Prefix(option) + "an empty file name";
+    *path = value;
+    return "";
+}
+
+std::string ReadDataPath(const FindOption& option, const char* value, FindOptions* options)
+{
+    return ReadPath(option, value, &options->dataPath);
+}
+
+std::string ReadSvgPath(const FindOption& option, const char* value, FindOptions* options)
+{
+    return ReadPath(option, value, &options->svgPath);
+}
+
+std::string ReadKinetic(const FindOption&, const char*, FindOptions* options)
+{
+    options->kinetic = true;
+    return "";
+}
+
+// A comma-separated list of at least `least` energies; a bad item is named
+// with its place, never the whole list.
+std::string ReadEnergyList(const FindOption& option, const char* text, size_t least,
+                           std::vector<uint32_t>* energies)
+{
+    std::string list = text;
+    size_t start = 0;
+    for (size_t place = 1;; place++) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
+        uint32_t value = 0;
+        EnergyTextResult result = ParseEnergyArgument(item.c_str(), &value);
+        std::string where = " (item " + std::to_string(place) + ")";
+        if (result == ENERGY_TEXT_TOO_LARGE)
+            return Prefix(option) + "larger than 42949672.95: " + Quoted(item) + where;
+        if (result != ENERGY_TEXT_OK)
+            return Prefix(option) + "not a number: " + Quoted(item) + where;
+        energies->push_back(value);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (energies->size() < least)
+        return Prefix(option) + (least > 1 ? "two" : "one") + " or more energies separated by commas";
+    return "";
+}
+
+// The modes exclude one another; each may be named once.
+std::string ChooseMode(const FindOption& option, FindOptions* options)
+{
+    if (options->mode == option.chooses)
+        return std::string(option.name) + " given twice";
+    if (options->mode != MODE_MATCHES)
+        return "--peaks, --group and --survey cannot be used together";
+    options->mode = option.chooses;
+    return "";
+}
+
+std::string ReadPeaks(const FindOption& option, const char* value, FindOptions* options)
+{
+    std::string problem = ChooseMode(option, options);
+    return problem.empty() ? ReadEnergyList(option, value, 2, &options->energies) : problem;
+}
+
+std::string ReadGroup(const FindOption& option, const char*, FindOptions* options)
+{
+    return ChooseMode(option, options);
+}
+
+std::string ReadSurvey(const FindOption& option, const char* value, FindOptions* options)
+{
+    std::string problem = ChooseMode(option, options);
+    if (!problem.empty())
+        return problem;
+    if (strcmp(value, "-") == 0) {
+        options->fromInput = true;
+        return "";
+    }
+    return ReadEnergyList(option, value, 1, &options->energies);
+}
+
+// Every option, in the order --help lists them.
+const FindOption FIND_OPTIONS[] = {
+    {"--peaks", "E1,E2[,...]", FIND_IN_ALL, MODE_PEAKS, "E1,E2[,...]",
+     "formulas with a record for every peak", ReadPeaks},
+    {"--group", NULL, FIND_IN_ALL, MODE_GROUP, "ENERGY|-",
+     "matches grouped by formula, element, line", ReadGroup},
+    {"--survey", "E1,E2[,...]|-", FIND_IN_ALL, MODE_SURVEY, "E1,E2[,...]|-",
+     "the elements that explain a survey's peaks", ReadSurvey},
+    {"--tol", "T", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "tolerance in eV (default 0.50); window ends are included", ReadTolerance},
+    {"--element", "X", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "only records of element X (letter case ignored)", ReadElement},
+    {"--line", "L", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "with --element: only line L (repeatable; letter case ignored)", ReadLine},
+    {"--shift", "S", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "charge-reference shift added to every measured energy (e.g. -0.5)", ReadShift},
+    {"--ke", NULL, FIND_IN_ALL, MODE_MATCHES, NULL,
+     "the energies given are kinetic energies; needs --source", ReadKinetic},
+    {"--source", "S", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "photon energy: {sources} or a number in eV", ReadSource},
+    {"--work-function", "W", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "with --ke: the spectrometer's work function in eV (default 0)", ReadWorkFunction},
+    {"--sort", "COL", FIND_IN_MATCHES, MODE_MATCHES, NULL,
+     "element, line, formula, energy or details; a leading '-' sorts descending "
+     "(default: by |delta|, then energy)",
+     ReadSort},
+    {"--format", "F", FIND_IN_ALL, MODE_MATCHES, NULL, "table (default), csv or json", ReadFormat},
+    {"--limit", "N", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "at most N rows per energy (with --survey: N elements)", ReadLimit},
+    {"--svg", "FILE", FIND_IN_SURVEY, MODE_MATCHES, NULL,
+     "also draw the survey as an SVG picture", ReadSvgPath},
+    {"--data", "FILE", FIND_IN_ALL, MODE_MATCHES, NULL,
+     "the data file (default ./Vantelix.bin, then the one beside this program)", ReadDataPath},
 };
 
-bool TakesValue(const std::string& arg)
+const FindOption* FindOptionNamed(const std::string& name)
 {
-    for (const char* option : FIND_VALUE_OPTIONS)
-        if (arg == option)
-            return true;
-    return false;
+    for (const FindOption& option : FIND_OPTIONS)
+        if (name == option.name)
+            return &option;
+    return NULL;
+}
+
+const FindOption* ModeOption(FindMode mode)
+{
+    for (const FindOption& option : FIND_OPTIONS)
+        if (option.synopsis != NULL && option.chooses == mode)
+            return &option;
+    return NULL;
 }
 
 void SetDefaults(FindOptions* options)
@@ -317,88 +511,39 @@ void SetDefaults(FindOptions* options)
     options->fromInput = false;
     options->energies.clear();
     options->tolerance = 50;
+    options->element.clear();
+    options->lines.clear();
+    options->dataPath.clear();
+    options->svgPath.clear();
     options->shift = 0;
     options->kinetic = false;
     options->sourceGiven = false;
     options->photonEnergy = 0;
+    options->workFunctionGiven = false;
     options->workFunction = 0;
     options->sortGiven = false;
-    options->sortColumn = 0;
+    options->sortColumn = SORT_ELEMENT;
     options->sortDescending = false;
     options->format = FORMAT_TABLE;
     options->limit = SIZE_MAX;
 }
 
-// The modes exclude one another; each may be named once.
-std::string ChooseMode(FindOptions* options, FindMode mode, const std::string& arg)
+// An option given where the chosen mode has no use for it.
+std::string CheckModes(const std::vector<const FindOption*>& given, FindMode mode)
 {
-    if (options->mode == mode)
-        return arg + " given twice";
-    if (options->mode != MODE_MATCHES)
-        return "--peaks, --group and --survey cannot be used together";
-    options->mode = mode;
+    for (const FindOption* option : given) {
+        if (option->modes & (1u << mode))
+            continue;
+        const FindOption* chosen = ModeOption(mode);
+        if (chosen == NULL) {
+            for (const FindOption& other : FIND_OPTIONS)
+                if (other.synopsis != NULL && (option->modes & (1u << other.chooses)))
+                    return std::string(option->name) + " needs " + other.name;
+        }
+        return std::string(option->name) + " does not apply to " +
+               (chosen != NULL ? chosen->name : "single energies");
+    }
     return "";
-}
-
-std::string ReadOption(const std::string& arg, const char* value, FindOptions* options)
-{
-    if (arg == "--tol")
-        return ReadEnergyOption("--tol: ", value, &options->tolerance);
-    if (arg == "--element") {
-        options->element = value;
-        return IsElementSymbol(options->element)
-                   ? ""
-                   : std::string("--element: not an element symbol (one or two letters): ") + value;
-    }
-    if (arg == "--line") {
-        options->lines.push_back(value);
-        return "";
-    }
-    if (arg == "--data") {
-        options->dataPath = value;
-        return "";
-    }
-    if (arg == "--svg") {
-        options->svgPath = value;
-        return "";
-    }
-    if (arg == "--shift")
-        return ReadShift(value, &options->shift);
-    if (arg == "--work-function")
-        return ReadEnergyOption("--work-function: ", value, &options->workFunction);
-    if (arg == "--source") {
-        options->sourceGiven = true;
-        return ReadSource(value, options);
-    }
-    if (arg == "--sort")
-        return ReadSort(value, options) ? "" : std::string("--sort: not a column: ") + value;
-    if (arg == "--format") {
-        std::string format = value;
-        if (format == "table")
-            options->format = FORMAT_TABLE;
-        else if (format == "csv")
-            options->format = FORMAT_CSV;
-        else if (format == "json")
-            options->format = FORMAT_JSON;
-        else
-            return "--format: table, csv or json, not " + format;
-        return "";
-    }
-    if (arg == "--limit")
-        return ReadCount(value, &options->limit) ? "" : std::string("--limit: not a count: ") + value;
-    if (arg == "--peaks") {
-        std::string problem = ChooseMode(options, MODE_PEAKS, arg);
-        return problem.empty() ? ReadEnergyList(arg, value, 2, &options->energies) : problem;
-    }
-    // --survey
-    std::string problem = ChooseMode(options, MODE_SURVEY, arg);
-    if (!problem.empty())
-        return problem;
-    if (strcmp(value, "-") == 0) {
-        options->fromInput = true;
-        return "";
-    }
-    return ReadEnergyList(arg, value, 1, &options->energies);
 }
 
 // The checks that need every argument read.
@@ -408,47 +553,135 @@ std::string CheckCombination(const FindOptions& options, bool energyGiven)
         return "--line needs --element";
     if (options.kinetic && !options.sourceGiven)
         return "--ke needs --source (the photon energy)";
-    if (!options.svgPath.empty() && options.mode != MODE_SURVEY)
-        return "--svg draws a survey: it needs --survey";
+    if (options.workFunctionGiven && !options.kinetic)
+        return "--work-function needs --ke (it applies to kinetic energies)";
+    if (options.kinetic && options.workFunction >= options.photonEnergy)
+        return "--work-function: " + FormatHundredths(options.workFunction, false) +
+               " eV is not below the photon energy " +
+               FormatHundredths(options.photonEnergy, false) + " eV";
     if ((options.mode == MODE_PEAKS || options.mode == MODE_SURVEY) && energyGiven)
-        return options.mode == MODE_PEAKS ? "--peaks takes its energies in its own list"
-                                          : "--survey takes its energies in its own list";
+        return std::string(ModeOption(options.mode)->name) + " takes its energies in its own list";
     if ((options.mode == MODE_MATCHES || options.mode == MODE_GROUP) && !energyGiven)
         return "no energy given";
     return "";
 }
 
+// The usage text's layout: option names in a column of this width, help
+// wrapped at the line width.
+const size_t USAGE_NAME_WIDTH = 18;
+const size_t USAGE_PURPOSE_COLUMN = 43;
+const size_t USAGE_LINE_WIDTH = 80;
+
+// Text wrapped at the line width, its lines after the first indented.
+std::string WrapHelp(const std::string& text, size_t column)
+{
+    std::string wrapped;
+    size_t lineLength = column;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t space = text.find(' ', start);
+        std::string word = text.substr(start, space == std::string::npos ? space : space - start);
+        start = space == std::string::npos ? text.size() : space + 1;
+        bool first = lineLength == column;
+        if (!first && lineLength + 1 + word.size() > USAGE_LINE_WIDTH) {
+            wrapped += "\n" + std::string(column, ' ');
+            lineLength = column;
+            first = true;
+        }
+        wrapped += (first ? "" : " ") + word;
+        lineLength += (first ? 0 : 1) + word.size();
+    }
+    return wrapped;
+}
+
+std::string HelpText(const FindOption& option)
+{
+    std::string help = option.help;
+    size_t sources = help.find("{sources}");
+    if (sources == std::string::npos)
+        return help;
+    std::string list;
+    for (const PhotonSource& source : FIND_SOURCES) {
+        std::string energy = FormatHundredths(source.energy, false);
+        if (energy.back() == '0')
+            energy.pop_back();  // 1486.6, as sources are quoted
+        list += std::string(source.name) + " " + energy + ", ";
+    }
+    list.erase(list.size() - 2);
+    return help.replace(sources, strlen("{sources}"), list);
+}
+
+// "       vantelix-find --peaks E1,E2[,...] [options]" with its purpose.
+std::string SynopsisLine(const char* lead, const std::string& arguments, const char* purpose)
+{
+    std::string line = std::string(lead) + "vantelix-find " + arguments + " [options]";
+    if (line.size() + 1 < USAGE_PURPOSE_COLUMN)
+        line.append(USAGE_PURPOSE_COLUMN - line.size(), ' ');
+    else
+        line += "\n" + std::string(USAGE_PURPOSE_COLUMN, ' ');
+    return line + purpose + "\n";
+}
+
 }  // namespace
+
+std::string FindUsage()
+{
+    std::string usage = SynopsisLine("usage: ", "ENERGY", "records within ENERGY +- tolerance");
+    usage += SynopsisLine("       ", "-", "one energy per line of standard input");
+    for (const FindOption& option : FIND_OPTIONS)
+        if (option.synopsis != NULL)
+            usage += SynopsisLine("       ", std::string(option.name) + " " + option.synopsis,
+                                  option.help);
+    usage += "options:\n";
+    for (const FindOption& option : FIND_OPTIONS) {
+        if (option.synopsis != NULL)
+            continue;
+        std::string line = std::string("  ") + option.name;
+        if (option.valueName != NULL)
+            line += std::string(" ") + option.valueName;
+        line.append(line.size() + 2 > USAGE_NAME_WIDTH ? 2 : USAGE_NAME_WIDTH - line.size(), ' ');
+        usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
+    }
+    usage += "  --help          this text; --version: the program's version\n";
+    return usage + FIND_USAGE_NOTES;
+}
 
 std::string ParseFindArguments(int argc, char** argv, FindOptions* options)
 {
     SetDefaults(options);
     bool energyGiven = false;
+    std::vector<const FindOption*> given;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
+        std::string inlineValue;
+        bool hasInlineValue = SplitInlineValue(&arg, &inlineValue);
+        const FindOption* option = FindOptionNamed(arg);
         std::string problem;
-        if (TakesValue(arg)) {
-            if (i + 1 >= argc)
+        if (option != NULL) {
+            const char* value = NULL;
+            if (option->valueName != NULL && !hasInlineValue && i + 1 >= argc)
                 return arg + " needs a value";
-            problem = ReadOption(arg, argv[++i], options);
-        } else if (arg == "--group") {
-            problem = ChooseMode(options, MODE_GROUP, arg);
-        } else if (arg == "--ke") {
-            options->kinetic = true;
-        } else if (arg == "-" && !energyGiven) {
+            if (option->valueName == NULL && hasInlineValue)
+                return arg + " takes no value";
+            if (option->valueName != NULL)
+                value = hasInlineValue ? inlineValue.c_str() : argv[++i];
+            given.push_back(option);
+            problem = option->read(*option, value, options);
+        } else if (strcmp(argv[i], "-") == 0 && !energyGiven) {
             options->fromInput = true;
             energyGiven = true;
-        } else if ((arg.empty() || arg[0] != '-') && !energyGiven) {
+        } else if ((argv[i][0] != '-') && !energyGiven) {
             uint32_t energy = 0;
-            problem = ReadEnergyOption("", arg.c_str(), &energy);
+            problem = ReadEnergyValue("", argv[i], &energy);
             options->energies.push_back(energy);
             energyGiven = true;
         } else {
-            problem = energyGiven && (arg.empty() || arg[0] != '-') ? "more than one energy: " + arg
-                                                                    : "unknown option: " + arg;
+            problem = energyGiven && argv[i][0] != '-' ? "more than one energy: " + Quoted(argv[i])
+                                                       : "unknown option: " + Quoted(argv[i]);
         }
         if (!problem.empty())
             return problem;
     }
-    return CheckCombination(*options, energyGiven);
+    std::string problem = CheckModes(given, options->mode);
+    return problem.empty() ? CheckCombination(*options, energyGiven) : problem;
 }

@@ -1,4 +1,4 @@
-// vantelix-find's output formats.
+// vantelix-find's output formats, all made from one list of columns per mode.
 #include "output.h"
 
 #include <stdint.h>
@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "csv_records.h"
+#include "database.h"
+#include "matching.h"
 
 namespace {
 
@@ -31,19 +33,13 @@ std::string CleanText(const std::string& text, bool forTerminal)
     return clean;
 }
 
-void PrintAligned(FILE* out, const Table& table)
+typedef std::vector<std::string> Row;
+
+void PrintAligned(FILE* out, const std::vector<Row>& shown)
 {
-    std::vector<Row> shown;
-    shown.push_back(table.headings);
-    for (const Row& row : table.rows) {
-        Row clean;
-        for (const std::string& field : row)
-            clean.push_back(TextForTerminal(field));
-        shown.push_back(clean);
-    }
-    std::vector<size_t> widths(table.headings.size(), 0);
+    std::vector<size_t> widths(shown.front().size(), 0);
     for (const Row& row : shown)
-        for (size_t i = 0; i < row.size() && i < widths.size(); i++)
+        for (size_t i = 0; i < row.size(); i++)
             widths[i] = std::max(widths[i], CountCharacters(row[i]));
     for (const Row& row : shown) {
         std::string text;
@@ -57,45 +53,132 @@ void PrintAligned(FILE* out, const Table& table)
     }
 }
 
-void PrintCsvRows(FILE* out, const std::vector<Row>& rows)
+// The table's columns and their texts; a column that hides when empty is
+// left out of an answer where no row fills it.
+void PrintTable(Printer* printer, const std::vector<OutputRow>& rows)
 {
-    for (const Row& row : rows) {
-        for (size_t i = 0; i < row.size(); i++) {
-            if (i > 0)
-                fputc(',', out);
-            WriteCsvField(out, TextAsUtf8(row[i]).c_str());
+    std::vector<Row> cells(rows.size() + 1);
+    for (const OutputColumn* column : printer->columns) {
+        if (column->heading == NULL)
+            continue;
+        Row texts;
+        bool filled = false;
+        for (const OutputRow& row : rows) {
+            printer->text.clear();
+            column->fill(row, &printer->text);
+            filled = filled || !printer->text.empty();
+            texts.push_back(TextForTerminal(printer->text));
         }
-        fputc('\n', out);
+        if (!filled && (column->flags & COLUMN_HIDE_EMPTY))
+            continue;
+        cells[0].push_back(column->heading);
+        for (size_t i = 0; i < rows.size(); i++)
+            cells[i + 1].push_back(texts[i]);
     }
+    if (!rows.empty())
+        PrintAligned(printer->out, cells);
 }
 
-void PrintJsonRows(Printer* printer, const std::vector<Row>& rows)
+// One csv field as valid UTF-8, quoted where needed; plain ASCII text is
+// written as it is, without copies: a batch's rows are most of its time.
+void WriteCsvText(FILE* out, const std::string& text)
 {
-    const Columns& columns = printer->columns;
-    for (const Row& row : rows) {
-        fputs(printer->firstJsonRow ? "\n  {" : ",\n  {", printer->out);
-        printer->firstJsonRow = false;
-        for (size_t i = 0; i < row.size(); i++) {
-            std::string value = columns.numeric[i] ? JsonNumber(row[i]) : JsonString(row[i]);
-            fprintf(printer->out, "%s\"%s\": %s", i > 0 ? ", " : "", columns.keys[i].c_str(),
-                    value.c_str());
-        }
-        fputc('}', printer->out);
-    }
-}
-
-}  // namespace
-
-void WriteCsvText(FILE* out, const char* text)
-{
-    const char* at = text;
-    while (*at >= 0x20 && *at < 0x7F && *at != ',' && *at != '"')
+    size_t at = 0;
+    while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7F && text[at] != ',' &&
+           text[at] != '"')
         at++;
-    if (*at == '\0')
-        fputs(text, out);
+    if (at == text.size())
+        fputs(text.c_str(), out);
     else
         WriteCsvField(out, TextAsUtf8(text).c_str());
 }
+
+void PrintCsvRows(Printer* printer, const std::vector<OutputRow>& rows)
+{
+    for (const OutputRow& row : rows) {
+        bool first = true;
+        for (const OutputColumn* column : printer->columns) {
+            if (column->key == NULL)
+                continue;
+            if (!first)
+                fputc(',', printer->out);
+            first = false;
+            printer->text.clear();
+            column->fill(row, &printer->text);
+            WriteCsvText(printer->out, printer->text);
+        }
+        fputc('\n', printer->out);
+    }
+}
+
+std::string JsonString(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// "key": value for a column of a row.
+std::string JsonMember(Printer* printer, const OutputColumn& column, const OutputRow& row)
+{
+    printer->text.clear();
+    column.fill(row, &printer->text);
+    const std::string& text = printer->text;
+    std::string value;
+    if (column.kind == COLUMN_NUMBER)
+        value = text.empty() ? "null" : text[0] == '+' ? text.substr(1) : text;  // no '+' in JSON
+    else if (column.kind == COLUMN_NULLABLE_TEXT && text.empty())
+        value = "null";
+    else
+        value = JsonString(text);
+    return "\"" + std::string(column.key) + "\": " + value;
+}
+
+// The members of a row from its outer columns, or from the others.
+std::string JsonMembers(Printer* printer, const OutputRow& row, bool outer)
+{
+    std::string members;
+    for (const OutputColumn* column : printer->columns) {
+        if (column->key == NULL || ((column->flags & COLUMN_OUTER) != 0) != outer)
+            continue;
+        members += (members.empty() ? "" : ", ") + JsonMember(printer, *column, row);
+    }
+    return members;
+}
+
+void PrintJsonItem(Printer* printer, const std::string& members)
+{
+    fprintf(printer->out, "%s\n  {%s}", printer->firstJsonItem ? "" : ",", members.c_str());
+    printer->firstJsonItem = false;
+}
+
+// An object per row; with outer columns, an object per run of rows that
+// share them, holding those rows' other columns as its "peaks".
+void PrintJsonRows(Printer* printer, const std::vector<OutputRow>& rows)
+{
+    bool nested = std::any_of(printer->columns.begin(), printer->columns.end(),
+                              [](const OutputColumn* c) { return (c->flags & COLUMN_OUTER) != 0; });
+    if (!nested) {
+        for (const OutputRow& row : rows)
+            PrintJsonItem(printer, JsonMembers(printer, row, false));
+        return;
+    }
+    for (size_t start = 0; start < rows.size();) {
+        std::string outer = JsonMembers(printer, rows[start], true);
+        std::string inner;
+        size_t end = start;
+        for (; end < rows.size() && JsonMembers(printer, rows[end], true) == outer; end++)
+            inner += (end > start ? ",\n      {" : "\n      {") +
+                     JsonMembers(printer, rows[end], false) + "}";
+        PrintJsonItem(printer, outer + ", \"peaks\": [" + inner + "\n    ]");
+        start = end;
+    }
+}
+
+void AppendHundredths(std::string* text, int64_t value, bool withSign)
+{
+    *text += FormatHundredths(value, withSign);
+}
+
+}  // namespace
 
 std::string TextForTerminal(const std::string& text)
 {
@@ -115,51 +198,128 @@ size_t CountCharacters(const std::string& text)
     return count;
 }
 
-std::string JsonString(const std::string& text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string JsonNumber(const std::string& text)
-{
-    if (text.empty())
-        return "null";
-    return text[0] == '+' ? text.substr(1) : text;  // JSON has no '+' sign
-}
-
-void StartOutput(Printer* printer, OutputFormat format, FILE* out, const Columns& columns)
+void StartOutput(Printer* printer, const FindOptions& options, FILE* out,
+                 const OutputColumn* columns, size_t count)
 {
     printer->out = out;
-    printer->format = format;
-    printer->columns = columns;
-    printer->started = true;
-    printer->firstJsonRow = true;
-    if (format == FORMAT_CSV) {
-        for (size_t i = 0; i < columns.keys.size(); i++)
-            fprintf(out, "%s%s", i > 0 ? "," : "", columns.keys[i].c_str());
+    printer->format = options.format;
+    printer->columns.clear();
+    for (size_t i = 0; i < count; i++)
+        if (options.kinetic || (columns[i].flags & COLUMN_WITH_KINETIC) == 0)
+            printer->columns.push_back(&columns[i]);
+    printer->firstJsonItem = true;
+    if (printer->format == FORMAT_CSV) {
+        bool first = true;
+        for (const OutputColumn* column : printer->columns) {
+            if (column->key == NULL)
+                continue;
+            fprintf(out, "%s%s", first ? "" : ",", column->key);
+            first = false;
+        }
         fputc('\n', out);
-    } else if (format == FORMAT_JSON) {
+    } else if (printer->format == FORMAT_JSON) {
         fputc('[', out);
     }
 }
 
-void PrintAnswer(Printer* printer, const std::string& title, const Table& table,
-                 const std::vector<Row>& dataRows)
+void PrintAnswer(Printer* printer, const std::string& headline, const std::vector<OutputRow>& rows)
 {
     if (printer->format == FORMAT_CSV) {
-        PrintCsvRows(printer->out, dataRows);
+        PrintCsvRows(printer, rows);
     } else if (printer->format == FORMAT_JSON) {
-        PrintJsonRows(printer, dataRows);
+        PrintJsonRows(printer, rows);
     } else {
-        fprintf(printer->out, "%s\n", TextForTerminal(title).c_str());
-        if (!table.rows.empty())
-            PrintAligned(printer->out, table);
+        fprintf(printer->out, "%s\n", TextForTerminal(headline).c_str());
+        PrintTable(printer, rows);
         fputc('\n', printer->out);
     }
 }
 
 void EndOutput(Printer* printer)
 {
-    if (printer->format == FORMAT_JSON && printer->started)
-        fputs(printer->firstJsonRow ? "]\n" : "\n]\n", printer->out);
+    if (printer->format == FORMAT_JSON)
+        fputs(printer->firstJsonItem ? "]\n" : "\n]\n", printer->out);
+}
+
+std::string SourceText(const FindOptions& options)
+{
+    std::string text = "photon " + FormatHundredths(options.photonEnergy, false) + " eV";
+    if (options.workFunctionGiven)
+        text += ", work function " + FormatHundredths(options.workFunction, false) + " eV";
+    return text;
+}
+
+std::string ShiftText(const FindOptions& options)
+{
+    return "shift " + FormatHundredths(options.shift, true) + " eV";
+}
+
+std::string CorrectionsText(const FindOptions& options)
+{
+    std::string text = options.kinetic ? "kinetic energies, " + SourceText(options) : "";
+    if (options.shift != 0)
+        text += (text.empty() ? "" : ", ") + ShiftText(options);
+    return text;
+}
+
+// --- Columns more than one mode shows -------------------------------------------
+
+void FillMeasured(const OutputRow& row, std::string* text)
+{
+    AppendHundredths(text, (int64_t)row.corrected - row.options->shift, false);
+}
+
+void FillKinetic(const OutputRow& row, std::string* text)
+{
+    AppendHundredths(text, row.given, false);
+}
+
+void FillShift(const OutputRow& row, std::string* text)
+{
+    AppendHundredths(text, row.options->shift, true);
+}
+
+void FillElement(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        *text += ElementSymbol(RecordElementKey(row.record));
+}
+
+void FillLine(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        *text += RecordLine(row.record);
+}
+
+void FillFormula(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        *text += RecordFormula(row.record);
+}
+
+void FillEnergy(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        AppendHundredths(text, RecordEnergy(row.record), false);
+}
+
+void FillDelta(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        AppendHundredths(text, row.delta, true);
+}
+
+void FillDetails(const OutputRow& row, std::string* text)
+{
+    if (row.record == NULL)
+        return;
+    char code[16];
+    FormatDetailCode(RecordDetailCode(row.record), code);
+    *text += code;
+}
+
+void FillRank(const OutputRow& row, std::string* text)
+{
+    if (row.rank != 0)
+        *text += std::to_string(row.rank);
 }

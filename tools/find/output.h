@@ -3,6 +3,7 @@
 // bytes the data file holds.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -10,17 +11,50 @@
 
 #include "find_options.h"
 
-typedef std::vector<std::string> Row;
+struct EnergyRecord;
 
-// The columns of every answer of one run.
-struct Columns {
-    Row keys;                   // csv header and json keys
-    std::vector<bool> numeric;  // json numbers (null when empty) rather than strings
+// One row of an answer, whatever the mode: each column reads what it shows.
+struct OutputRow {
+    const FindOptions* options;
+    uint32_t given;               // the energy or peak as given (kinetic with --ke)
+    uint32_t corrected;           // its binding energy after the shift
+    const EnergyRecord* record;   // null: no record (an unexplained peak)
+    int64_t delta;                // record - corrected, hundredths
+    bool partnerExists;           // the record's spin-orbit partner, when it has one
+    bool partnerLooked;           // other energies were looked at for it
+    bool partnerFound;
+    std::string partnerLine;
+    int64_t partnerExpected;      // corrected scale, hundredths
+    uint32_t partnerFoundEnergy;  // corrected scale, hundredths
+    size_t rank;                  // peaks and surveys, from 1; 0 none
+    std::string name;             // peaks: the formula; surveys: the element
+    int64_t total;                // peaks: the sum of |delta|; surveys: the score
+    const std::vector<uint32_t>* energies;  // groups: the energies, sorted
+    std::string evidence;         // surveys
 };
 
-struct Table {
-    Row headings;  // for table output
-    std::vector<Row> rows;
+enum ColumnKind {
+    COLUMN_TEXT,
+    COLUMN_NUMBER,         // json: a number, null when empty
+    COLUMN_NULLABLE_TEXT,  // json: a string, null when empty
+};
+
+// Fills a column's text for a row; text is empty on entry.
+typedef void (*FillColumn)(const OutputRow& row, std::string* text);
+
+// One column of an answer. The table, csv and json all come from one list.
+struct OutputColumn {
+    const char* key;      // csv header and json key; null: the table alone shows it
+    const char* heading;  // the table's heading; null: csv and json alone show it
+    ColumnKind kind;
+    unsigned flags;       // COLUMN_...
+    FillColumn fill;
+};
+
+enum {
+    COLUMN_WITH_KINETIC = 1,     // only when the energies given are kinetic
+    COLUMN_HIDE_EMPTY = 2,       // the table leaves it out when no row fills it
+    COLUMN_OUTER = 4,            // json nests the other columns of its rows under it
 };
 
 // Writes the answers; csv and json continue across answers (one header, one
@@ -28,17 +62,26 @@ struct Table {
 struct Printer {
     FILE* out;
     OutputFormat format;
-    Columns columns;
-    bool started;
-    bool firstJsonRow;
+    std::vector<const OutputColumn*> columns;  // those of this run
+    bool firstJsonItem;
+    std::string text;                          // a column's text, reused
 };
 
-void StartOutput(Printer* printer, OutputFormat format, FILE* out, const Columns& columns);
-// A table answer shows its title, then its rows; csv and json rows use the
-// run's columns (table rows may hold other, display columns).
-void PrintAnswer(Printer* printer, const std::string& title, const Table& table,
-                 const std::vector<Row>& dataRows);
+// count columns of a mode, those that apply to options.
+void StartOutput(Printer* printer, const FindOptions& options, FILE* out,
+                 const OutputColumn* columns, size_t count);
+// A table answer shows its headline, then its rows.
+void PrintAnswer(Printer* printer, const std::string& headline, const std::vector<OutputRow>& rows);
 void EndOutput(Printer* printer);
+
+// What was applied to the energies given, for a headline: "kinetic energies,
+// photon 1486.60 eV, work function 4.50 eV, shift -0.50 eV", each part only
+// when it was applied; "" when none was.
+std::string CorrectionsText(const FindOptions& options);
+// Its parts: "photon 1486.60 eV, work function 4.50 eV" (the work function
+// when given) and "shift -0.50 eV".
+std::string SourceText(const FindOptions& options);
+std::string ShiftText(const FindOptions& options);
 
 // Text for a terminal: bytes that are not UTF-8, control characters (C0, DEL
 // and C1) become U+FFFD, so no escape sequence reaches the terminal.
@@ -47,10 +90,14 @@ std::string TextForTerminal(const std::string& text);
 std::string TextAsUtf8(const std::string& text);
 // Characters, not bytes, of valid UTF-8 text.
 size_t CountCharacters(const std::string& text);
-// One csv field of record text, as valid UTF-8 and quoted where needed;
-// plain ASCII text is written as it is, without copies.
-void WriteCsvText(FILE* out, const char* text);
-// A JSON string literal (quoted, escaped, valid UTF-8).
-std::string JsonString(const std::string& text);
-// A JSON number from a "+1.50" text; null when empty.
-std::string JsonNumber(const std::string& text);
+// The column fills shared by several modes.
+void FillMeasured(const OutputRow& row, std::string* text);   // the energy before the shift
+void FillKinetic(const OutputRow& row, std::string* text);
+void FillShift(const OutputRow& row, std::string* text);
+void FillElement(const OutputRow& row, std::string* text);
+void FillLine(const OutputRow& row, std::string* text);
+void FillFormula(const OutputRow& row, std::string* text);
+void FillEnergy(const OutputRow& row, std::string* text);
+void FillDelta(const OutputRow& row, std::string* text);
+void FillDetails(const OutputRow& row, std::string* text);
+void FillRank(const OutputRow& row, std::string* text);

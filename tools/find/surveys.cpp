@@ -61,11 +61,12 @@ bool Outranks(const ElementScore& a, const ElementScore& b)
 }
 
 struct SurveyState {
-    const std::vector<uint32_t>* peaks;
+    const std::vector<uint32_t>* peaks;  // corrected
     PeakIndex index;
     FreePeaks freePeaks;  // the peaks not taken
     std::vector<bool> taken;
     uint32_t tolerance;
+    int64_t shift;  // the evidence speaks the measured scale, as the rows do
 };
 
 // The nearest free peak within the tolerance of expected, never own.
@@ -80,7 +81,7 @@ bool FindFreePeak(const SurveyState& state, int64_t expected, size_t own, size_t
 
 std::string PeakText(const SurveyState& state, size_t peak)
 {
-    return FormatHundredths((*state.peaks)[peak], false);
+    return FormatHundredths((int64_t)(*state.peaks)[peak] - state.shift, false);
 }
 
 // What a candidate counts for now, with its evidence in words.
@@ -95,7 +96,7 @@ int WeighCandidate(const SurveyState& state, const Candidate& candidate, std::st
         return 1;
     }
     size_t found = 0;
-    std::string expected = FormatHundredths(candidate.expected, false);
+    std::string expected = FormatHundredths(candidate.expected - state.shift, false);
     if (FindFreePeak(state, candidate.expected, candidate.peak, &found)) {
         if (evidence != NULL)
             *evidence = std::string(RecordLine(candidate.partner)) + " partner found at " + PeakText(state, found);
@@ -208,13 +209,14 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
     FreeEveryPeak(state.index, &state.freePeaks);
     state.taken.assign(peaks.size(), false);
     state.tolerance = rule.options->tolerance;
+    state.shift = rule.options->shift;
     std::vector<ElementCandidates> elements = GatherCandidates(db, rule, state);
 
     std::priority_queue<QueuedElement, std::vector<QueuedElement>, QueueOrder> queue;
     for (size_t i = 0; i < elements.size(); i++)
         queue.push({ScoreElement(state, elements[i], NULL), i, 0});
     size_t round = 0;
-    while (!queue.empty() && survey.elements.size() < rule.options->limit) {
+    while (!queue.empty()) {
         QueuedElement top = queue.top();
         queue.pop();
         if (top.round != round) {
@@ -248,160 +250,106 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
     return survey;
 }
 
-Columns SurveyColumns(const FindOptions& options)
-{
-    Columns columns;
-    columns.keys = {"rank", "element", "score"};
-    columns.numeric = {true, false, true};
-    if (options.kinetic) {
-        columns.keys.push_back("kinetic_eV");
-        columns.numeric.push_back(true);
-    }
-    for (const char* key : {"measured_eV", "line", "energy_eV", "delta_eV", "evidence"}) {
-        columns.keys.push_back(key);
-        columns.numeric.push_back(strcmp(key, "line") != 0 && strcmp(key, "evidence") != 0);
-    }
-    return columns;
-}
-
 namespace {
 
-std::string SymbolText(unsigned elementKey)
+void FillSurveyElement(const OutputRow& row, std::string* text)
 {
-    std::string symbol(1, (char)(elementKey & 0xFF));
-    if ((elementKey >> 8) != 0)
-        symbol += (char)(elementKey >> 8);
-    return symbol;
+    *text += row.name;
 }
 
-// measured_eV (with kinetic_eV before it), line, energy_eV, delta_eV, evidence.
-Row PeakFields(const FindOptions& options, const GivenEnergy& given, const SurveyPeak* peak)
+void FillScore(const OutputRow& row, std::string* text)
 {
-    Row fields;
-    if (options.kinetic)
-        fields.push_back(FormatHundredths(given.given, false));
-    fields.push_back(FormatHundredths((int64_t)given.corrected - options.shift, false));
-    if (peak == NULL || peak->record == NULL) {
-        fields.insert(fields.end(), {"", "", "", "unexplained"});
-        return fields;
+    if (row.rank != 0)
+        *text += std::to_string(row.total);
+}
+
+void FillEvidence(const OutputRow& row, std::string* text)
+{
+    *text += row.evidence;
+}
+
+// The element's columns are outer: json gives each element once, with its peaks.
+const OutputColumn SURVEY_COLUMNS[] = {
+    {"rank", "Rank", COLUMN_NUMBER, COLUMN_OUTER, FillRank},
+    {"element", "Element", COLUMN_NULLABLE_TEXT, COLUMN_OUTER, FillSurveyElement},
+    {"score", "Score", COLUMN_NUMBER, COLUMN_OUTER, FillScore},
+    {"kinetic_eV", "KE (eV)", COLUMN_NUMBER, COLUMN_WITH_KINETIC, FillKinetic},
+    {"measured_eV", "Peak (eV)", COLUMN_NUMBER, 0, FillMeasured},
+    {"shift_eV", NULL, COLUMN_NUMBER, 0, FillShift},
+    {"line", "Line", COLUMN_TEXT, 0, FillLine},
+    {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillEnergy},
+    {"delta_eV", "\xCE\x94 (eV)", COLUMN_NUMBER, 0, FillDelta},
+    {"evidence", "Evidence", COLUMN_TEXT, 0, FillEvidence},
+};
+
+OutputRow SurveyRow(const FindOptions& options, const GivenEnergy& given)
+{
+    OutputRow row = {};
+    row.options = &options;
+    row.given = given.given;
+    row.corrected = given.corrected;
+    row.evidence = "unexplained";
+    return row;
+}
+
+// The elements shown (at most --limit), each with its peaks, then the peaks
+// no element explains.
+std::vector<OutputRow> SurveyRows(const FindOptions& options, const Survey& survey,
+                                  const std::vector<GivenEnergy>& peaks)
+{
+    std::vector<OutputRow> rows;
+    size_t shown = std::min(survey.elements.size(), options.limit);
+    for (size_t rank = 0; rank < shown; rank++) {
+        const SurveyElement& element = survey.elements[rank];
+        for (const SurveyPeak& peak : element.peaks) {
+            OutputRow row = SurveyRow(options, peaks[peak.peak]);
+            row.rank = rank + 1;
+            row.name = ElementSymbol(element.elementKey);
+            row.total = element.score;
+            row.record = peak.record;
+            row.delta = peak.delta;
+            row.evidence = peak.evidence;
+            rows.push_back(row);
+        }
     }
-    char energy[16];
-    FormatEnergy(RecordEnergy(peak->record), energy);
-    fields.insert(fields.end(), {RecordLine(peak->record), energy,
-                                 FormatHundredths(peak->delta, true), peak->evidence});
-    return fields;
+    for (size_t peak : survey.unexplained)
+        rows.push_back(SurveyRow(options, peaks[peak]));
+    return rows;
 }
 
 std::string SurveyTitle(const FindOptions& options, const Survey& survey, size_t peakCount)
 {
-    std::string title = "Survey of " + std::to_string(peakCount) +
-                        (peakCount == 1 ? " peak" : " peaks") + " \xC2\xB1 " +
-                        FormatHundredths(options.tolerance, false) + " eV";
-    if (options.kinetic)
-        title += " (kinetic energies, photon " + FormatHundredths(options.photonEnergy, false) +
-                 " eV, work function " + FormatHundredths(options.workFunction, false) + " eV)";
-    if (options.shift != 0)
-        title += " (shift " + FormatHundredths(options.shift, true) + ")";
     size_t elements = survey.elements.size();
-    title += ": " + std::to_string(elements) + (elements == 1 ? " element, " : " elements, ") +
-             std::to_string(survey.unexplained.size()) + " unexplained";
-    return title;
+    size_t shown = std::min(elements, options.limit);
+    std::string title = "Survey of " + ListTitle(options, peakCount, "peak", "peaks") + ": " +
+                        std::to_string(elements) + (elements == 1 ? " element" : " elements");
+    if (shown < elements)
+        title += ", first " + std::to_string(shown) + " shown";
+    return title + ", " + std::to_string(survey.unexplained.size()) + " unexplained";
 }
 
-void PrintSurveyRows(const FindOptions& options, const Survey& survey,
-                     const std::vector<GivenEnergy>& peaks, FILE* out)
-{
-    Printer printer;
-    StartOutput(&printer, options.format, out, SurveyColumns(options));
-    Table table;
-    table.headings = {"Rank", "Element", "Score"};
-    if (options.kinetic)
-        table.headings.push_back("KE (eV)");
-    for (const char* heading : {"Peak (eV)", "Line", "Energy (eV)", "\xCE\x94 (eV)", "Evidence"})
-        table.headings.push_back(heading);
-    for (size_t rank = 0; rank < survey.elements.size(); rank++) {
-        const SurveyElement& element = survey.elements[rank];
-        for (const SurveyPeak& peak : element.peaks) {
-            Row row = {std::to_string(rank + 1), SymbolText(element.elementKey),
-                       std::to_string(element.score)};
-            Row fields = PeakFields(options, peaks[peak.peak], &peak);
-            row.insert(row.end(), fields.begin(), fields.end());
-            table.rows.push_back(row);
-        }
-    }
-    for (size_t peak : survey.unexplained) {
-        Row row = {"", "", ""};
-        Row fields = PeakFields(options, peaks[peak], NULL);
-        row.insert(row.end(), fields.begin(), fields.end());
-        table.rows.push_back(row);
-    }
-    PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size()), table, table.rows);
-    EndOutput(&printer);
-}
-
-// json: one object per element with its peaks, then one for the peaks no
-// element explains, whose rank, element and score are null.
-std::string JsonPeaks(const FindOptions& options, const std::vector<GivenEnergy>& peaks,
-                      const std::vector<const SurveyPeak*>& items, const std::vector<size_t>& indices)
-{
-    Columns columns = SurveyColumns(options);
-    std::string text = "[";
-    for (size_t i = 0; i < indices.size(); i++) {
-        Row fields = PeakFields(options, peaks[indices[i]], items[i]);
-        text += i > 0 ? ",\n      {" : "\n      {";
-        for (size_t f = 0; f < fields.size(); f++) {
-            size_t column = f + 3;
-            text += (f > 0 ? ", \"" : "\"") + columns.keys[column] + "\": ";
-            text += columns.numeric[column] ? JsonNumber(fields[f]) : JsonString(fields[f]);
-        }
-        text += "}";
-    }
-    return text + (indices.empty() ? "]" : "\n    ]");
-}
-
-void PrintSurveyJson(const FindOptions& options, const Survey& survey,
-                     const std::vector<GivenEnergy>& peaks, FILE* out)
-{
-    fputc('[', out);
-    for (size_t rank = 0; rank < survey.elements.size(); rank++) {
-        const SurveyElement& element = survey.elements[rank];
-        std::vector<const SurveyPeak*> items;
-        std::vector<size_t> indices;
-        for (const SurveyPeak& peak : element.peaks) {
-            items.push_back(&peak);
-            indices.push_back(peak.peak);
-        }
-        fprintf(out, "%s\n  {\"rank\": %zu, \"element\": %s, \"score\": %d, \"peaks\": %s}",
-                rank > 0 ? "," : "", rank + 1, JsonString(SymbolText(element.elementKey)).c_str(),
-                element.score, JsonPeaks(options, peaks, items, indices).c_str());
-    }
-    if (!survey.unexplained.empty()) {
-        std::vector<const SurveyPeak*> items(survey.unexplained.size(), NULL);
-        fprintf(out, "%s\n  {\"rank\": null, \"element\": null, \"score\": null, \"peaks\": %s}",
-                survey.elements.empty() ? "" : ",",
-                JsonPeaks(options, peaks, items, survey.unexplained).c_str());
-    }
-    fputs(survey.elements.empty() && survey.unexplained.empty() ? "]\n" : "\n]\n", out);
-}
-
+// The picture speaks the measured scale, as the rows do; its title names
+// what was applied to the energies.
 SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
                               const std::vector<GivenEnergy>& peaks)
 {
     SurveyPicture picture;
-    picture.title = "Survey of " + std::to_string(peaks.size()) + " peaks";
-    for (size_t rank = 0; rank < survey.elements.size(); rank++) {
+    picture.title = "Survey of " + ListTitle(options, peaks.size(), "peak", "peaks");
+    size_t shown = std::min(survey.elements.size(), options.limit);
+    for (size_t rank = 0; rank < shown; rank++) {
         const SurveyElement& element = survey.elements[rank];
         for (const SurveyPeak& peak : element.peaks) {
-            picture.peaks.push_back({peaks[peak.peak].corrected,
-                                     SymbolText(element.elementKey) + " " + RecordLine(peak.record),
-                                     (int)rank});
+            uint32_t measured = (uint32_t)((int64_t)peaks[peak.peak].corrected - options.shift);
+            picture.peaks.push_back(
+                {measured, ElementSymbol(element.elementKey) + " " + RecordLine(peak.record), (int)rank});
             if (peak.partnerExpected && peak.contribution != 2)
                 picture.partners.push_back(
-                    {peak.partnerEnergy, SymbolText(element.elementKey), (int)rank});
+                    {peak.partnerEnergy - options.shift, ElementSymbol(element.elementKey), (int)rank});
         }
     }
     for (size_t peak : survey.unexplained)
-        picture.peaks.push_back({peaks[peak].corrected, "?", -1});
+        picture.peaks.push_back(
+            {(uint32_t)((int64_t)peaks[peak].corrected - options.shift), "?", -1});
     picture.tolerance = options.tolerance;
     return picture;
 }
@@ -412,14 +360,11 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
                  FILE* out, FILE* err)
 {
     const FindOptions& options = *rule.options;
-    std::vector<uint32_t> corrected;
-    for (const GivenEnergy& peak : peaks)
-        corrected.push_back(peak.corrected);
-    Survey survey = RankSurvey(db, rule, corrected);
-    if (options.format == FORMAT_JSON)
-        PrintSurveyJson(options, survey, peaks, out);
-    else
-        PrintSurveyRows(options, survey, peaks, out);
+    Survey survey = RankSurvey(db, rule, CorrectedEnergies(peaks));
+    Printer printer;
+    StartOutput(&printer, options, out, SURVEY_COLUMNS, sizeof SURVEY_COLUMNS / sizeof *SURVEY_COLUMNS);
+    PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size()), SurveyRows(options, survey, peaks));
+    EndOutput(&printer);
     if (options.svgPath.empty())
         return 0;
     std::string problem;

@@ -39,8 +39,6 @@ struct Survey {
 // element takes its peaks, the rest are scored again on the peaks left.
 Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<uint32_t>& peaks);
 
-Columns SurveyColumns(const FindOptions& options);
-
 // Ranks the elements, prints them in the chosen format and, with --svg,
 // draws the picture. Returns the status (1 when the picture cannot be written).
 int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<GivenEnergy>& peaks,
