@@ -246,12 +246,13 @@ void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* mat
 }
 
 // The energies of the next walk: as many as the last walk's matches per
-// energy say will fill three quarters of the budget, so that a walk is
-// seldom given up, and never more than a chunk.
+// energy say will fill half the budget, so that a walk is given up only
+// when the matches per energy double (and the vectors' spare room stays
+// within the budget), and never more than a chunk.
 size_t SizeNextChunk(size_t count, size_t held, size_t budget)
 {
     size_t perEnergy = (held + count - 1) / count;  // rounded up, 0 when none matched
-    size_t energies = perEnergy == 0 ? (size_t)FIND_CHUNK_ENERGIES : budget / 4 * 3 / perEnergy;
+    size_t energies = perEnergy == 0 ? (size_t)FIND_CHUNK_ENERGIES : budget / 2 / perEnergy;
     return std::min<size_t>(std::max<size_t>(energies, 1), FIND_CHUNK_ENERGIES);
 }
 

@@ -130,8 +130,8 @@ void ChooseAmongMatching(const Wanter& wanter, const Offer* offers, const Offer*
     table->partner[wanter.ordinal] = best;
 }
 
-// Each wanter of one key its nearest partner on its side, by binary search
-// in the offers of that key sorted by energy (file order among equal
+// Gives each wanter of one key its nearest partner on its side, by binary
+// search in the offers of that key sorted by energy (file order among equal
 // energies).
 void ChoosePartners(const Wanter* wanters, const Wanter* wantersEnd, Offer* offers,
                     Offer* offersEnd, PartnerTable* table)
