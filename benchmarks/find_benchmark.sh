@@ -2,6 +2,9 @@
 # vantelix-find's surveys and streamed batches, timed, in one run:
 #  - a survey of 100 and of 1,000 peaks over 33,000 and 1,000,000 records
 #    (goal: 1,000 peaks over 1,000,000 records in under 1 s);
+#  - surveys whose peaks crowd one partner window, over the demonstration
+#    table: 32,000 equal peaks and 100,000 peaks within 20 eV (each partner
+#    look-up should stay logarithmic in the peaks);
 #  - a batch of 100,000 energies over 1,000,000 records, streamed, with its
 #    time and peak memory next to sqlite3 with an index on energy (goal: at
 #    most half sqlite3's time).
@@ -25,6 +28,12 @@ peaks() { awk -v n="$1" -v seed="$2" 'BEGIN { srand(seed); for (i = 0; i < n; i+
 peaks 100 11 > peaks-100.txt
 peaks 1000 12 > peaks-1000.txt
 peaks 100000 13 > batch-100000.txt
+# Fe 3p (52.70 eV) is an unresolved doublet: every peak's partner is expected
+# at that same energy, among all the other peaks. 40-60 eV holds the 3p and
+# 4f doublets of many elements.
+awk 'BEGIN { for (i = 0; i < 32000; i++) print "52.70" }' > equal-32000.txt
+awk 'BEGIN { srand(16); for (i = 0; i < 100000; i++) printf "%.2f\n", 40 + rand() * 20 }' \
+    > dense-100000.txt
 
 # Prints "seconds peak_kB" of one run of "$@" (input from $input, output counted).
 measure() {
@@ -45,6 +54,14 @@ for size in 33000 1000000; do
         printf '%-44s %10s %9s kB %10s\n' "survey of $n peaks, $size records" \
             $result "$(($(wc -l < out.tmp) - 1))"
     done
+done
+
+for list in "equal-32000:32,000 equal peaks (52.70 eV)" \
+    "dense-100000:100,000 peaks within 40-60 eV"; do
+    input=${list%%:*}.txt
+    result=$(median3 "$bin/vantelix-find" --survey - --tol 0.5 --format csv \
+        --data "$bin/Vantelix.bin")
+    printf '%-44s %10s %9s kB %10s\n' "survey of ${list#*:}" $result "$(($(wc -l < out.tmp) - 1))"
 done
 
 input=batch-100000.txt

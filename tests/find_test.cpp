@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "answers.h"
+#include "csv_records.h"
 #include "database.h"
 #include "find_options.h"
 #include "matching.h"
@@ -325,6 +326,116 @@ TEST(Find, AnyRecordTextGivesValidJsonAndAHarmlessTable)
     EXPECT_EQ(std::count(columns.begin(), columns.end(), columns[0]), 5) << table.out;
 }
 
+namespace {
+
+// Whether a character is one XML 1.0 allows.
+bool IsXmlCharacter(uint32_t code)
+{
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// Whether text is well-formed XML of the picture's kind (a declaration, then
+// elements with quoted attributes and text): valid UTF-8 of characters XML
+// allows, each '&' an entity, '<' only to start a tag, and tags nested and
+// closed under one root. Says where it is not.
+bool IsWellFormedXml(const std::string& text, std::string* problem)
+{
+    static const char* const ENTITIES[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    std::vector<std::string> open;
+    bool rootClosed = false;
+    bool inTag = false;
+    char quote = 0;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        size_t length = DecodeUtf8(text.data() + at, text.size() - at, &code);
+        *problem = "at byte " + std::to_string(at) + ": " + text.substr(at, 40);
+        if (length == 0 || !IsXmlCharacter(code))
+            return false;
+        if (at == 0 && text.compare(0, 5, "<?xml") == 0) {
+            at = text.find("?>") + 2;
+            continue;
+        }
+        if (code == '&') {
+            bool entity = false;
+            for (const char* name : ENTITIES)
+                entity = entity || text.compare(at, strlen(name), name) == 0;
+            if (!entity)
+                return false;
+        } else if (code == '<' && (inTag || quote != 0)) {
+            return false;
+        } else if (inTag && quote == 0 && (code == '"' || code == '\'')) {
+            quote = (char)code;
+        } else if (inTag && code == (uint32_t)quote) {
+            quote = 0;
+        } else if (inTag && quote == 0 && code == '>') {
+            inTag = false;
+        } else if (code == '<') {
+            size_t end = text.find_first_of(" \t\n/>", at + 2);
+            if (end == std::string::npos)
+                return false;
+            std::string name = text.substr(at + 1, end - at - 1);
+            if (name[0] == '/') {
+                if (open.empty() || open.back() != name.substr(1))
+                    return false;
+                open.pop_back();
+                rootClosed = open.empty();
+            } else {
+                if (rootClosed)
+                    return false;
+                size_t close = text.find('>', at);
+                if (close == std::string::npos || text[close - 1] != '/')
+                    open.push_back(name);  // an element with content
+                else
+                    rootClosed = open.empty();
+            }
+            inTag = true;
+        } else if (!inTag && open.empty() && code > ' ') {
+            return false;  // text outside the root
+        }
+        at += length;
+    }
+    *problem = open.empty() ? "" : "unclosed <" + open.back() + ">";
+    return open.empty() && rootClosed && !inTag;
+}
+
+}  // namespace
+
+// Record texts holding characters XML forbids (U+FFFE, U+FFFF, C0 controls),
+// other controls, bytes that are not UTF-8 or markup still give a
+// well-formed picture, each bad character shown as U+FFFD.
+TEST(Find, AnyRecordTextGivesAWellFormedPicture)
+{
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        FixtureRecord record;
+        std::string label;  // as the picture shows it, with the energy
+    } cases[] = {
+        {{10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"}, "Fe 2p3/2" + bad + " 100.00"},
+        {{20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"},
+         "Cu 3s" + bad + "&lt;&amp;&gt;&quot; 200.00"},
+        {{30000, 3, "Ni", "1s\x01\x08\x1b[0m", "Ni\x0b"}, "Ni 1s" + bad + bad + bad + "[0m 300.00"},
+        {{40000, 4, "K", "2s\t\r\n", "K\x1f"}, "K 2s" + bad + bad + bad + " 400.00"},
+        {{50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"}, "Zn 4s" + bad + bad + bad + " 500.00"},
+        {{60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"}, "Ag 3d5/2 \xCE\xB1 600.00"},
+    };
+    std::vector<FixtureRecord> records;
+    for (const auto& c : cases)
+        records.push_back(c.record);
+    ASSERT_TRUE(WriteBytes("picture-text.bin", BuildImage(records)));
+    ToolRun run = Find({"--survey", "100,200,300,400,500,600", "--tol", "0.1", "--data",
+                        "picture-text.bin", "--svg", "picture-text.svg"});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    std::vector<unsigned char> bytes = ReadBytes("picture-text.svg");
+    std::string svg(bytes.begin(), bytes.end());
+    remove("picture-text.svg");
+    remove("picture-text.bin");
+    std::string problem;
+    EXPECT_TRUE(IsWellFormedXml(svg, &problem)) << problem;
+    for (const auto& c : cases)
+        EXPECT_NE(svg.find(">" + c.label + "<"), std::string::npos) << c.label << "\n" << svg;
+}
+
 TEST(Find, NoAnswerStillGivesTheFormatsFrame)
 {
     ASSERT_TRUE(WriteBytes("frame.bin", BuildImage(FIND_RECORDS)));
@@ -387,6 +498,66 @@ TEST(Find, MatchesBeyondTheBudgetAreGivenUp)
     EXPECT_EQ(matches[2].size(), 4u);
     EXPECT_FALSE(CollectMatches(&db, rule, corrected, 3, 11, &matches));
     EXPECT_TRUE(matches.empty());
+    CloseDatabase(&db);
+}
+
+// The csv a batch gets when each walk may hold budget matches.
+std::string AnswerBatchToText(const Database* db, const MatchRule& rule,
+                              const std::vector<GivenEnergy>& energies, size_t budget)
+{
+    const char path[] = "chunks-answer.csv";
+    FILE* out = fopen(path, "w+b");
+    EXPECT_NE(out, nullptr);
+    if (out == NULL)
+        return "";
+    Printer printer;
+    StartAnswers(&printer, *rule.options, out);
+    AnswerBatchWithin(&printer, db, rule, energies, budget);
+    EndOutput(&printer);
+    fclose(out);
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    remove(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// However a batch is cut into walks, its chunks shrinking and growing with
+// the matches per energy, every energy gets the answer of one walk over the
+// whole batch, in input order, partners found across chunks included.
+TEST(Find, ChunksSizedByTheirMatchesKeepEveryAnswer)
+{
+    std::vector<FixtureRecord> records = FIND_RECORDS;
+    records.push_back({104510, 116, "Zn", "2p1/2", "ZnS"});
+    ASSERT_TRUE(WriteBytes("chunks.bin", BuildImage(records)));
+    Database db;
+    ResetDatabase(&db);
+    OpenDatabase("chunks.bin", &db);
+    ASSERT_NE(db.records, nullptr);
+    // Runs without matches, then with several per energy.
+    const struct {
+        uint32_t energy;
+        int count;
+    } runs[] = {{500, 40}, {28480, 9}, {102180, 5}, {104510, 3}, {16190, 12}, {500, 30}, {29130, 4}};
+    std::vector<GivenEnergy> energies;
+    for (const auto& run : runs)
+        energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy});
+    const std::vector<std::string> modes[] = {
+        {"vantelix-find", "-", "--tol", "0.5", "--format", "csv"},
+        {"vantelix-find", "--group", "-", "--tol", "0.5", "--format", "csv"}};
+    for (std::vector<std::string> args : modes) {
+        SCOPED_TRACE(args[1]);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        FindOptions options;
+        ASSERT_EQ(ParseFindArguments((int)argv.size(), argv.data(), &options), "");
+        MatchRule rule = MakeMatchRule(&db, options);
+        std::string whole = AnswerBatchToText(&db, rule, energies, SIZE_MAX);
+        bool partnerFound =
+            whole.find(",ZnS,1021.80,+0.00,105,2p1/2,1045.10,1045.10\n") != std::string::npos;
+        EXPECT_EQ(partnerFound, options.mode != MODE_GROUP) << whole;
+        for (size_t budget : {1, 2, 7, 30})
+            EXPECT_EQ(AnswerBatchToText(&db, rule, energies, budget), whole) << "budget " << budget;
+    }
     CloseDatabase(&db);
 }
 

@@ -238,15 +238,22 @@ void AnswerGroups(BatchContext* batch, size_t index, const std::vector<Match>& m
 void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* matches)
 {
     const FindOptions& options = *batch->rule->options;
-    std::vector<RecordRef> shown;
-    for (std::vector<Match>& answer : *matches) {
+    for (std::vector<Match>& answer : *matches)
         SortMatches(&answer, options);
-        for (size_t i = 0; i < answer.size() && i < options.limit; i++)
-            shown.push_back({answer[i].record, answer[i].ordinal});
-    }
     // A record matching several energies is looked for once, and the table
     // keeps what earlier chunks found.
-    FindPartnerRecords(batch->db, shown, &batch->partners);
+    FindPartnerRecords(batch->db, *matches, options.limit, &batch->partners);
+}
+
+// The energies of the next walk: as many as the last walk's matches per
+// energy say will fill half the budget, so that a walk is given up only
+// when the matches per energy double (and the vectors' spare room stays
+// within the budget), and never more than a chunk.
+size_t SizeNextChunk(size_t count, size_t held, size_t budget)
+{
+    size_t perEnergy = (held + count - 1) / count;  // rounded up, 0 when none matched
+    size_t energies = perEnergy == 0 ? (size_t)FIND_CHUNK_ENERGIES : budget / 2 / perEnergy;
+    return std::min<size_t>(std::max<size_t>(energies, 1), FIND_CHUNK_ENERGIES);
 }
 
 }  // namespace
@@ -292,6 +299,12 @@ std::string EnergyTitle(const FindOptions& options, const GivenEnergy& energy)
 void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
                  const std::vector<GivenEnergy>& energies)
 {
+    AnswerBatchWithin(printer, db, rule, energies, FIND_MATCH_BUDGET);
+}
+
+void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& rule,
+                       const std::vector<GivenEnergy>& energies, size_t budget)
+{
     const FindOptions& options = *rule.options;
     PeakIndex peaks;
     std::vector<uint32_t> corrected = CorrectedEnergies(energies);
@@ -302,18 +315,23 @@ void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
     std::vector<std::vector<Match>> matches;
     for (size_t begin = 0; begin < energies.size();) {
         size_t count = std::min(chunk, energies.size() - begin);
-        size_t budget = count > 1 ? (size_t)FIND_MATCH_BUDGET : SIZE_MAX;
-        if (!CollectMatches(db, rule, &corrected[begin], count, budget, &matches)) {
+        if (!CollectMatches(db, rule, &corrected[begin], count, count > 1 ? budget : SIZE_MAX,
+                            &matches)) {
             chunk = std::max<size_t>(1, count / 2);
             continue;
         }
+        size_t held = 0;
+        for (const std::vector<Match>& answer : matches)
+            held += answer.size();
+        chunk = SizeNextChunk(count, held, budget);
         if (options.mode != MODE_GROUP)
             FindShownPartners(&batch, &matches);
         for (size_t i = 0; i < count; i++) {
+            std::vector<Match> answer = std::move(matches[i]);  // freed once answered
             if (options.mode == MODE_GROUP)
-                AnswerGroups(&batch, begin + i, matches[i]);
+                AnswerGroups(&batch, begin + i, answer);
             else
-                AnswerEnergy(&batch, begin + i, std::move(matches[i]));
+                AnswerEnergy(&batch, begin + i, std::move(answer));
         }
         begin += count;
     }
@@ -375,11 +393,10 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
     PeakIndex index;
     BuildPeakIndex(corrected, &index);
     PartnerTable partners;
-    std::vector<RecordRef> records;
+    std::vector<std::vector<Match>> shownPeaks;
     for (size_t i = 0; i < shown; i++)
-        for (const Match& match : compounds[i].peaks)
-            records.push_back({match.record, match.ordinal});
-    FindPartnerRecords(db, records, &partners);
+        shownPeaks.push_back(compounds[i].peaks);
+    FindPartnerRecords(db, shownPeaks, SIZE_MAX, &partners);
 
     std::vector<OutputRow> rows;
     for (size_t i = 0; i < shown; i++) {

@@ -19,10 +19,11 @@ struct GivenEnergy {
 };
 
 // How many energies one walk answers at most, and how many matches a walk
-// may hold before the batch is answered in smaller pieces.
+// may hold (24 bytes each, 24 MB) before the batch is answered in smaller
+// pieces.
 enum {
     FIND_CHUNK_ENERGIES = 4096,
-    FIND_MATCH_BUDGET = 1 << 21,
+    FIND_MATCH_BUDGET = 1 << 20,
 };
 
 // Starts the output of a single energy, batch, group or peak-list answer
@@ -34,9 +35,14 @@ std::vector<uint32_t> CorrectedEnergies(const std::vector<GivenEnergy>& energies
 
 // Answers every energy in the order given, a chunk of energies per walk, each
 // answer printed as soon as its chunk is walked: memory holds one chunk's
-// matches. Partners are looked for among all the energies of the batch.
+// matches. Each chunk is sized by the matches per energy of the one before;
+// a walk holding more than the budget is given up and its chunk halved.
+// Partners are looked for among all the energies of the batch.
 void AnswerBatch(Printer* printer, const Database* db, const MatchRule& rule,
                  const std::vector<GivenEnergy>& energies);
+// The same with another budget of matches per walk (FIND_MATCH_BUDGET above).
+void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& rule,
+                       const std::vector<GivenEnergy>& energies, size_t budget);
 
 // --peaks: the formulas with a record for every peak, by the sum of |delta|.
 void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,

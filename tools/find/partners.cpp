@@ -2,6 +2,7 @@
 #include "partners.h"
 
 #include <ctype.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -10,6 +11,12 @@
 #include "matching.h"
 
 namespace {
+
+// One flag per element key: the two symbol bytes read as a u16.
+enum { PARTNER_ELEMENT_KEYS = 1 << (2 * CHAR_BIT) };
+
+// A place in a PeakIndex that does not exist.
+const size_t PEAK_PLACE_NONE = SIZE_MAX;
 
 unsigned ShellNumber(char letter)
 {
@@ -60,16 +67,34 @@ bool IsPartnerOf(const EnergyRecord* candidate, const EnergyRecord* wanter)
            strcmp(RecordFormula(candidate), RecordFormula(wanter)) == 0;
 }
 
-// The records wanting a partner of one key, and the records of that key.
-struct DoubletGroup {
-    std::vector<RecordRef> wanters;
-    std::vector<const EnergyRecord*> partners;
+// A record wanting its partner, under its partner's key.
+struct Wanter {
+    uint64_t key;
+    const EnergyRecord* record;
+    uint32_t ordinal;
 };
 
-struct PartnerSearch {
-    std::vector<bool> elements;  // element keys with a record that wants a partner
-    std::unordered_map<uint64_t, DoubletGroup> groups;  // by the partners' key
+// A record of the file offered to the wanters of its key.
+struct Offer {
+    uint64_t key;
+    const EnergyRecord* record;
 };
+
+// Flat lists rather than a table of groups: a batch's first chunk may want
+// the partners of hundreds of thousands of records.
+struct PartnerSearch {
+    std::vector<bool> elements;   // element keys with a record that wants a partner
+    std::vector<Wanter> wanters;  // by key
+    std::vector<Offer> offers;    // in file order
+};
+
+bool IsWanted(const std::vector<Wanter>& wanters, uint64_t key)
+{
+    auto at = std::lower_bound(
+        wanters.begin(), wanters.end(), key,
+        [](const Wanter& wanter, uint64_t value) { return wanter.key < value; });
+    return at != wanters.end() && at->key == key;
+}
 
 int OfferPartner(const EnergyRecord* candidate, void* context)
 {
@@ -78,14 +103,14 @@ int OfferPartner(const EnergyRecord* candidate, void* context)
     if (!search->elements[RecordElementKey(candidate)] ||
         !ParseSpinOrbitLine(RecordLine(candidate), &line))
         return 1;
-    auto group = search->groups.find(DoubletKey(candidate, line, line.twiceJ));
-    if (group != search->groups.end())
-        group->second.partners.push_back(candidate);
+    uint64_t key = DoubletKey(candidate, line, line.twiceJ);
+    if (IsWanted(search->wanters, key))
+        search->offers.push_back({key, candidate});
     return 1;
 }
 
-// The slow way, for hashed keys that collide: every candidate compared.
-void ChooseAmongMatching(RecordRef wanter, const std::vector<const EnergyRecord*>& candidates,
+// The slow way, for hashed keys that collide: every offer compared.
+void ChooseAmongMatching(const Wanter& wanter, const Offer* offers, const Offer* offersEnd,
                          PartnerTable* table)
 {
     const EnergyRecord* record = wanter.record;
@@ -93,7 +118,8 @@ void ChooseAmongMatching(RecordRef wanter, const std::vector<const EnergyRecord*
     ParseSpinOrbitLine(RecordLine(record), &own);
     bool upper = own.twiceJ == 2 * own.l + 1;
     const EnergyRecord* best = NULL;
-    for (const EnergyRecord* candidate : candidates) {
+    for (const Offer* offer = offers; offer != offersEnd; offer++) {
+        const EnergyRecord* candidate = offer->record;
         int64_t distance = (int64_t)RecordEnergy(candidate) - RecordEnergy(record);
         if (!IsPartnerOf(candidate, record) || (upper && distance < 0) || (!upper && distance > 0))
             continue;
@@ -104,47 +130,90 @@ void ChooseAmongMatching(RecordRef wanter, const std::vector<const EnergyRecord*
     table->partner[wanter.ordinal] = best;
 }
 
-// Each wanter's nearest partner on its side, by binary search in the
-// partners sorted by energy (file order among equal energies).
-void ChoosePartners(DoubletGroup* group, PartnerTable* table)
+// Gives each wanter of one key its nearest partner on its side, by binary
+// search in the offers of that key sorted by energy (file order among equal
+// energies).
+void ChoosePartners(const Wanter* wanters, const Wanter* wantersEnd, Offer* offers,
+                    Offer* offersEnd, PartnerTable* table)
 {
-    std::vector<const EnergyRecord*>& partners = group->partners;
-    std::stable_sort(partners.begin(), partners.end(),
-                     [](const EnergyRecord* a, const EnergyRecord* b) {
-                         return RecordEnergy(a) < RecordEnergy(b);
-                     });
-    auto byEnergy = [](const EnergyRecord* record, uint32_t energy) {
-        return RecordEnergy(record) < energy;
-    };
-    if (partners.empty())
+    if (offers == offersEnd)
         return;  // every wanter keeps its null partner
-    // Hashed keys that collide mix doublets: then every candidate is compared.
+    std::stable_sort(offers, offersEnd, [](const Offer& a, const Offer& b) {
+        return RecordEnergy(a.record) < RecordEnergy(b.record);
+    });
+    // Hashed keys that collide mix doublets: then every offer is compared.
     bool oneDoublet = true;
-    for (const EnergyRecord* partner : partners)
-        oneDoublet = oneDoublet && IsPartnerOf(partner, group->wanters.front().record);
-    for (RecordRef wanter : group->wanters)
-        oneDoublet = oneDoublet && IsPartnerOf(partners.front(), wanter.record);
-    for (RecordRef wanter : group->wanters) {
+    for (const Offer* offer = offers; offer != offersEnd; offer++)
+        oneDoublet = oneDoublet && IsPartnerOf(offer->record, wanters->record);
+    for (const Wanter* wanter = wanters; wanter != wantersEnd; wanter++)
+        oneDoublet = oneDoublet && IsPartnerOf(offers->record, wanter->record);
+    for (const Wanter* wanter = wanters; wanter != wantersEnd; wanter++) {
         if (!oneDoublet) {
-            ChooseAmongMatching(wanter, partners, table);
+            ChooseAmongMatching(*wanter, offers, offersEnd, table);
             continue;
         }
-        const EnergyRecord* record = wanter.record;
         SpinOrbitLine own;
-        ParseSpinOrbitLine(RecordLine(record), &own);
-        uint32_t energy = RecordEnergy(record);
-        auto at = std::lower_bound(partners.begin(), partners.end(), energy, byEnergy);
+        ParseSpinOrbitLine(RecordLine(wanter->record), &own);
+        uint32_t energy = RecordEnergy(wanter->record);
         if (own.twiceJ == 2 * own.l + 1) {  // its partner lies above it
-            table->partner[wanter.ordinal] = at != partners.end() ? *at : NULL;
+            const Offer* at = std::lower_bound(offers, offersEnd, energy,
+                                               [](const Offer& offer, uint32_t value) {
+                                                   return RecordEnergy(offer.record) < value;
+                                               });
+            table->partner[wanter->ordinal] = at != offersEnd ? at->record : NULL;
             continue;
         }
-        // The last partner at or below its energy.
-        auto above = std::upper_bound(partners.begin(), partners.end(), energy,
-                                      [](uint32_t value, const EnergyRecord* partner) {
-                                          return value < RecordEnergy(partner);
-                                      });
-        table->partner[wanter.ordinal] = above != partners.begin() ? *(above - 1) : NULL;
+        // The last offer at or below its energy.
+        const Offer* above = std::upper_bound(offers, offersEnd, energy,
+                                              [](uint32_t value, const Offer& offer) {
+                                                  return value < RecordEnergy(offer.record);
+                                              });
+        table->partner[wanter->ordinal] = above != offers ? (above - 1)->record : NULL;
     }
+}
+
+// The first place from place on whose peak may serve: free, and not own.
+size_t FindServingFrom(const PeakIndex& index, const FreePeaks* freePeaks, size_t place,
+                       size_t own)
+{
+    for (;;) {
+        if (freePeaks != NULL) {
+            auto at = freePeaks->places.lower_bound(place);
+            place = at == freePeaks->places.end() ? index.sorted.size() : *at;
+        }
+        if (place >= index.sorted.size() || index.sorted[place].second != own)
+            return place;
+        place++;
+    }
+}
+
+// The last place before place whose peak may serve, or PEAK_PLACE_NONE.
+size_t FindServingBefore(const PeakIndex& index, const FreePeaks* freePeaks, size_t place,
+                         size_t own)
+{
+    while (place > 0) {
+        if (freePeaks != NULL) {
+            auto at = freePeaks->places.lower_bound(place);
+            if (at == freePeaks->places.begin())
+                return PEAK_PLACE_NONE;
+            place = *std::prev(at);
+        } else {
+            place--;
+        }
+        if (index.sorted[place].second != own)
+            return place;
+    }
+    return PEAK_PLACE_NONE;
+}
+
+// The first place of the peaks at energy or above.
+size_t FindFirstPlace(const PeakIndex& index, int64_t energy)
+{
+    auto at = std::lower_bound(index.sorted.begin(), index.sorted.end(), energy,
+                               [](const std::pair<uint32_t, size_t>& peak, int64_t value) {
+                                   return (int64_t)peak.first < value;
+                               });
+    return (size_t)(at - index.sorted.begin());
 }
 
 }  // namespace
@@ -176,8 +245,8 @@ std::string PartnerLineText(const char* line)
     return std::string(line, digits + 1) + std::to_string(PartnerTwiceJ(parsed)) + "/2";
 }
 
-void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& records,
-                        PartnerTable* table)
+void FindPartnerRecords(const Database* db, const std::vector<std::vector<Match>>& matches,
+                        size_t limit, PartnerTable* table)
 {
     size_t count = DatabaseRecordCount(db);
     if (table->partner.size() != count) {
@@ -185,22 +254,47 @@ void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& record
         table->looked.assign(count, 0);
     }
     PartnerSearch search;
-    search.elements.assign(0x10000, false);
-    for (RecordRef ref : records) {
-        SpinOrbitLine line;
-        if (ref.ordinal >= count || table->looked[ref.ordinal])
-            continue;
-        table->looked[ref.ordinal] = 1;
-        if (!ParseSpinOrbitLine(RecordLine(ref.record), &line))
-            continue;
-        search.elements[RecordElementKey(ref.record)] = true;
-        search.groups[DoubletKey(ref.record, line, PartnerTwiceJ(line))].wanters.push_back(ref);
+    search.elements.assign(PARTNER_ELEMENT_KEYS, false);
+    for (const std::vector<Match>& answer : matches) {
+        for (size_t i = 0; i < answer.size() && i < limit; i++) {
+            const Match& match = answer[i];
+            SpinOrbitLine line;
+            if (match.ordinal >= count || table->looked[match.ordinal])
+                continue;
+            table->looked[match.ordinal] = 1;
+            if (!ParseSpinOrbitLine(RecordLine(match.record), &line))
+                continue;
+            search.elements[RecordElementKey(match.record)] = true;
+            search.wanters.push_back(
+                {DoubletKey(match.record, line, PartnerTwiceJ(line)), match.record, match.ordinal});
+        }
     }
-    if (search.groups.empty())
+    if (search.wanters.empty())
         return;
+    std::sort(search.wanters.begin(), search.wanters.end(),
+              [](const Wanter& a, const Wanter& b) { return a.key < b.key; });
     WalkRecords(db, OfferPartner, &search);
-    for (auto& group : search.groups)
-        ChoosePartners(&group.second, table);
+    std::stable_sort(search.offers.begin(), search.offers.end(),
+                     [](const Offer& a, const Offer& b) { return a.key < b.key; });
+    // Each key's wanters beside its offers, both lists in key order.
+    const Wanter* wanter = search.wanters.data();
+    const Wanter* wantersEnd = wanter + search.wanters.size();
+    Offer* offer = search.offers.data();
+    Offer* offersEnd = offer + search.offers.size();
+    while (wanter != wantersEnd) {
+        uint64_t key = wanter->key;
+        const Wanter* nextWanter = wanter;
+        while (nextWanter != wantersEnd && nextWanter->key == key)
+            nextWanter++;
+        while (offer != offersEnd && offer->key < key)
+            offer++;
+        Offer* nextOffer = offer;
+        while (nextOffer != offersEnd && nextOffer->key == key)
+            nextOffer++;
+        ChoosePartners(wanter, nextWanter, offer, nextOffer, table);
+        wanter = nextWanter;
+        offer = nextOffer;
+    }
 }
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index)
@@ -216,9 +310,47 @@ const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal)
     return ordinal < table.partner.size() ? table.partner[ordinal] : NULL;
 }
 
+void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks)
+{
+    freePeaks->places.clear();
+    freePeaks->place.assign(index.sorted.size(), 0);
+    for (size_t place = 0; place < index.sorted.size(); place++) {
+        freePeaks->places.insert(freePeaks->places.end(), place);
+        freePeaks->place[index.sorted[place].second] = place;
+    }
+}
+
+void TakePeak(FreePeaks* freePeaks, size_t peak)
+{
+    freePeaks->places.erase(freePeaks->place[peak]);
+}
+
+bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t expected,
+                     uint32_t tolerance, size_t own, size_t* place)
+{
+    // The nearest peak lies at the first serving place at or above expected,
+    // or at the last one below it.
+    size_t first = FindFirstPlace(index, expected);
+    size_t above = FindServingFrom(index, freePeaks, first, own);
+    size_t below = FindServingBefore(index, freePeaks, first, own);
+    if (below != PEAK_PLACE_NONE) {  // of equal energies, the first given serves
+        size_t run = FindFirstPlace(index, index.sorted[below].first);
+        below = FindServingFrom(index, freePeaks, run, own);
+    }
+    bool aboveNear = above < index.sorted.size() &&
+                     (int64_t)index.sorted[above].first - expected <= tolerance;
+    bool belowNear = below != PEAK_PLACE_NONE &&
+                     expected - (int64_t)index.sorted[below].first <= tolerance;
+    if (belowNear && aboveNear)  // as near: the lower energy
+        aboveNear = (int64_t)index.sorted[above].first - expected <
+                    expected - (int64_t)index.sorted[below].first;
+    *place = aboveNear ? above : below;
+    return aboveNear || belowNear;
+}
+
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
                              const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const std::vector<bool>* taken)
+                             uint32_t tolerance, const FreePeaks* freePeaks)
 {
     PartnerEvidence evidence = {false, "", 0, false, 0, 0};
     const EnergyRecord* record = match.record;
@@ -230,21 +362,11 @@ PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
     evidence.expected = (int64_t)measured + RecordEnergy(partner) - RecordEnergy(record);
     if (peaks == NULL)
         return evidence;
-    int64_t low = evidence.expected - tolerance;
-    uint32_t start = (uint32_t)std::min<int64_t>(std::max<int64_t>(low, 0), UINT32_MAX);
-    auto at = std::lower_bound(peaks->sorted.begin(), peaks->sorted.end(),
-                               std::make_pair(start, (size_t)0));
-    int64_t bestDistance = -1;
-    for (; at != peaks->sorted.end() && (int64_t)at->first <= evidence.expected + tolerance; ++at) {
-        if (at->second == own || (taken != NULL && (*taken)[at->second]))
-            continue;
-        int64_t distance = Magnitude((int64_t)at->first - evidence.expected);
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            evidence.found = true;
-            evidence.foundPeak = at->second;
-            evidence.foundEnergy = at->first;
-        }
+    size_t place = 0;
+    evidence.found = FindNearestPeak(*peaks, freePeaks, evidence.expected, tolerance, own, &place);
+    if (evidence.found) {
+        evidence.foundPeak = peaks->sorted[place].second;
+        evidence.foundEnergy = peaks->sorted[place].first;
     }
     return evidence;
 }

@@ -6,8 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "database.h"
@@ -26,12 +26,6 @@ bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line);
 // The partner's line text, spelt like the record's own ("2P3/2" gives "2P1/2").
 std::string PartnerLineText(const char* line);
 
-// A record and its place in the file (from 0).
-struct RecordRef {
-    const EnergyRecord* record;
-    uint32_t ordinal;
-};
-
 // Each record's partner record by its place in the file, null when it has
 // none: one slot per record, so a lookup costs one read.
 struct PartnerTable {
@@ -39,12 +33,13 @@ struct PartnerTable {
     std::vector<unsigned char> looked;  // 1 once the record's partner was looked for
 };
 
-// Finds, in one walk, the partner of every record of records not yet looked
-// for: same element and formula, same n and l, the other j; of several, the
-// nearest on the correct side (the partner of j = l + 1/2 lies above it in
-// binding energy, that of j = l - 1/2 below).
-void FindPartnerRecords(const Database* db, const std::vector<RecordRef>& records,
-                        PartnerTable* table);
+// Finds, in one walk, the partner of every record not yet looked for among
+// the first limit matches of each answer: same element and formula, same n
+// and l, the other j; of several, the nearest on the correct side (the
+// partner of j = l + 1/2 lies above it in binding energy, that of
+// j = l - 1/2 below).
+void FindPartnerRecords(const Database* db, const std::vector<std::vector<Match>>& matches,
+                        size_t limit, PartnerTable* table);
 
 // The partner found for the record at ordinal, or null.
 const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal);
@@ -56,6 +51,24 @@ struct PeakIndex {
 };
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index);
+
+// The peaks of an index still free to serve as a partner (a survey takes the
+// peaks of each element it ranks), as places in the sorted list: a look-up
+// steps over any number of taken peaks at once.
+struct FreePeaks {
+    std::set<size_t> places;
+    std::vector<size_t> place;  // each peak's place in the sorted list
+};
+
+void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks);
+void TakePeak(FreePeaks* freePeaks, size_t peak);
+
+// The nearest peak to expected within the tolerance, never the peak own;
+// of peaks as near, the lower energy, then the first given. freePeaks, when
+// given, limits the choice to the peaks still free. place receives the
+// peak's place in index.sorted. Costs O(log n), however many peaks are near.
+bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t expected,
+                     uint32_t tolerance, size_t own, size_t* place);
 
 // What the peaks say about one matched record's partner.
 struct PartnerEvidence {
@@ -69,8 +82,8 @@ struct PartnerEvidence {
 
 // The partner of record matched by peak `own` (corrected energy measured):
 // expected at measured + partner - record, found at the nearest peak within
-// the tolerance of that, never the peak `own` itself. taken, when given,
-// marks peaks that may not serve.
+// the tolerance of that, never the peak `own` itself. freePeaks, when given,
+// holds the peaks that may serve.
 PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
                              const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const std::vector<bool>* taken);
+                             uint32_t tolerance, const FreePeaks* freePeaks);

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "csv_records.h"
 #include "find_options.h"
-#include "output.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ enum {
 const char* const PICTURE_COLOURS[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                        "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 const char PICTURE_GREY[] = "#9a9a9a";
+const char PICTURE_REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD
 
 const char* Colour(int rank)
 {
@@ -36,11 +37,31 @@ const char* Colour(int rank)
     return PICTURE_COLOURS[rank % (int)(sizeof PICTURE_COLOURS / sizeof PICTURE_COLOURS[0])];
 }
 
+// Whether a character may stand in the picture's text: XML 1.0 allows it
+// (U+FFFE and U+FFFF it does not; surrogates are no UTF-8) and it is no
+// control character (C0, DEL, C1: XML forbids most of C0 and discourages
+// the rest, and none of them draws anything).
+bool IsPictureCharacter(uint32_t code)
+{
+    bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+    return !control && code != 0xFFFE && code != 0xFFFF;
+}
+
+// Record text as XML character data: markup escaped, and bytes that are not
+// UTF-8 or characters that may not stand in the picture become U+FFFD, so
+// that any data file gives a well-formed picture.
 std::string EscapeXml(const std::string& text)
 {
     std::string escaped;
-    for (char c : TextForTerminal(text)) {
-        switch (c) {
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        size_t length = DecodeUtf8(text.data() + at, text.size() - at, &code);
+        if (length == 0 || !IsPictureCharacter(code)) {
+            escaped += PICTURE_REPLACEMENT;
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        switch (code) {
         case '&':
             escaped += "&amp;";
             break;
@@ -54,8 +75,9 @@ std::string EscapeXml(const std::string& text)
             escaped += "&quot;";
             break;
         default:
-            escaped += c;
+            escaped.append(text, at, length);
         }
+        at += length;
     }
     return escaped;
 }

@@ -64,6 +64,7 @@ bool Outranks(const ElementScore& a, const ElementScore& b)
 struct SurveyState {
     const std::vector<uint32_t>* peaks;  // corrected
     PeakIndex index;
+    FreePeaks freePeaks;  // the peaks not taken
     std::vector<bool> taken;
     uint32_t tolerance;
     int64_t shift;  // the evidence speaks the measured scale, as the rows do
@@ -72,23 +73,11 @@ struct SurveyState {
 // The nearest free peak within the tolerance of expected, never own.
 bool FindFreePeak(const SurveyState& state, int64_t expected, size_t own, size_t* found)
 {
-    int64_t low = std::max<int64_t>(expected - state.tolerance, 0);
-    if (low > (int64_t)UINT32_MAX)
+    size_t place = 0;
+    if (!FindNearestPeak(state.index, &state.freePeaks, expected, state.tolerance, own, &place))
         return false;
-    auto at = std::lower_bound(state.index.sorted.begin(), state.index.sorted.end(),
-                               std::make_pair((uint32_t)low, (size_t)0));
-    int64_t best = -1;
-    for (; at != state.index.sorted.end() && (int64_t)at->first <= expected + state.tolerance;
-         ++at) {
-        if (at->second == own || state.taken[at->second])
-            continue;
-        int64_t distance = Magnitude((int64_t)at->first - expected);
-        if (best < 0 || distance < best) {
-            best = distance;
-            *found = at->second;
-        }
-    }
-    return best >= 0;
+    *found = state.index.sorted[place].second;
+    return true;
 }
 
 std::string PeakText(const SurveyState& state, size_t peak)
@@ -170,14 +159,8 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
     std::vector<std::vector<Match>> matches;
     CollectMatches(db, rule, peaks.data(), peaks.size(), SIZE_MAX, &matches);
     // The same record may match several peaks: its partner is looked for once.
-    std::vector<RecordRef> records;
-    for (const std::vector<Match>& answer : matches)
-        for (const Match& match : answer)
-            records.push_back({match.record, match.ordinal});
     PartnerTable partners;
-    FindPartnerRecords(db, records, &partners);
-    records.clear();
-    records.shrink_to_fit();
+    FindPartnerRecords(db, matches, SIZE_MAX, &partners);
     int64_t low = (int64_t)state.index.sorted.front().first - state.tolerance;
     int64_t high = (int64_t)state.index.sorted.back().first + state.tolerance;
 
@@ -224,6 +207,7 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
     SurveyState state;
     state.peaks = &peaks;
     BuildPeakIndex(peaks, &state.index);
+    FreeEveryPeak(state.index, &state.freePeaks);
     state.taken.assign(peaks.size(), false);
     state.tolerance = rule.options->tolerance;
     state.shift = rule.options->shift;
@@ -254,8 +238,10 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
             peak.contribution = WeighCandidate(state, *candidate, &peak.evidence);
             element.peaks.push_back(peak);
         }
-        for (const SurveyPeak& peak : element.peaks)
+        for (const SurveyPeak& peak : element.peaks) {
             state.taken[peak.peak] = true;
+            TakePeak(&state.freePeaks, peak.peak);
+        }
         survey.elements.push_back(element);
         round++;
     }
