@@ -26,6 +26,7 @@
 #include "corpus_list.h"
 #include "database.h"
 #include "fixture_image.h"
+#include "find.h"
 #include "generate.h"
 #include "tool_run.h"
 
@@ -895,6 +896,12 @@ TEST(DumpCheck, BytesNoWalkReadsAreNamedWithTheirOffset)
         EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
         EXPECT_EQ(CountLines(dump.out), 1u + c.count) << "the counted records are dumped";
         EXPECT_EQ(dump.err, c.finding);
+        // vantelix-find answers from the counted records and says the same.
+        ToolRun find = RunToolWithInput(RunFind, {"vantelix-find", "284.2", "--data", "hidden.bin",
+                                                  "--format", "csv"}, "");
+        EXPECT_EQ(find.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(find.err, "vantelix-find" + std::string(c.finding).substr(strlen("vantelix-dump")));
+        EXPECT_EQ(CountLines(find.out), 1u + (c.count > 0)) << find.out;
     }
     remove("hidden.bin");
 }

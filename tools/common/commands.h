@@ -34,6 +34,12 @@ struct DatabaseCheck;
 DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db,
                                     const char** systemReason = NULL);
 
+// Bytes after the last record the header counts are allowed by the open
+// rule, but no walk reads them: a tool that kept quiet about them would hide
+// records. Says so on err, naming where they start; false when there are some.
+bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name,
+                       const Database* db);
+
 // Ends a tool's run: flushes out and turns a failed write (a full disk, a
 // closed descriptor) into status 1 with the reason on err. A reader that has
 // gone away (a broken pipe) is not an error. Returns the final status.

@@ -827,3 +827,18 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db, const char**
     free(data);
     return check;
 }
+
+bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name, const Database* db)
+{
+    uint64_t end = DatabaseRecordsEnd(db);
+    uint64_t size = DatabaseFileSize(db);
+    if (end == size)
+        return true;
+    uint32_t count = DatabaseRecordCount(db);
+    fprintf(err,
+            "%s: %s: %llu unread bytes at byte offset %llu, after the %lu record%s "
+            "the header counts\n",
+            program, name.c_str(), (unsigned long long)(size - end), (unsigned long long)end,
+            (unsigned long)count, count == 1 ? "" : "s");
+    return false;
+}

@@ -64,24 +64,6 @@ static void ReportRejection(FILE* err, const char* path, DatabaseCheck check,
     fputc('\n', err);
 }
 
-// Bytes after the last record the header counts are allowed by the open
-// rule, but no walk reads them: a dump or a check that kept quiet about them
-// would hide records. Returns false when there are some.
-static bool ReportUnreadBytes(FILE* err, const std::string& name, const Database* db)
-{
-    uint64_t end = DatabaseRecordsEnd(db);
-    uint64_t size = DatabaseFileSize(db);
-    if (end == size)
-        return true;
-    uint32_t count = DatabaseRecordCount(db);
-    fprintf(err,
-            "vantelix-dump: %s: %llu unread bytes at byte offset %llu, after the %lu record%s "
-            "the header counts\n",
-            name.c_str(), (unsigned long long)(size - end), (unsigned long long)end,
-            (unsigned long)count, count == 1 ? "" : "s");
-    return false;
-}
-
 struct DumpArguments {
     bool checkOnly;
     bool byteOrderMark;
@@ -121,7 +103,7 @@ static int DumpRecords(const DumpArguments& arguments, const Database* db, FILE*
     std::string name = EscapeForMessage(arguments.path);
     DumpOutput output = {out, err, arguments.separator, db, name, 0, 0};
     if (arguments.checkOnly) {
-        if (!ReportUnreadBytes(err, name, db))
+        if (!ReportUnreadBytes("vantelix-dump", err, name, db))
             return EXIT_TOOL_BAD_DATA;
         fprintf(out, "%s: valid, %lu records\n", name.c_str(),
                 (unsigned long)DatabaseRecordCount(db));
@@ -134,7 +116,7 @@ static int DumpRecords(const DumpArguments& arguments, const Database* db, FILE*
     if (output.leftOut > CSV_MAX_ERRORS)
         fprintf(err, "vantelix-dump: %s: %lu more records left out\n", name.c_str(),
                 (unsigned long)(output.leftOut - CSV_MAX_ERRORS));
-    bool whole = ReportUnreadBytes(err, name, db) && output.leftOut == 0;
+    bool whole = ReportUnreadBytes("vantelix-dump", err, name, db) && output.leftOut == 0;
     return whole ? EXIT_TOOL_OK : EXIT_TOOL_BAD_DATA;
 }
 

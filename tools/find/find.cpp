@@ -271,12 +271,16 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         return status;
     if (!OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
+    // The answers come from the records the header counts; records hidden
+    // after them are named, and the run ends with status 1.
+    if (!ReportUnreadBytes("vantelix-find", err, EscapeForMessage(path), &db))
+        status = EXIT_TOOL_BAD_DATA;
     if (options.fromInput && !CheckInputIsNotData(in, path, err)) {
         CloseDatabase(&db);
         return EXIT_TOOL_BAD_DATA;
     }
-    if (options.fromInput)
-        status = ReadInputEnergies(in, err, options, &energies);
+    if (options.fromInput && ReadInputEnergies(in, err, options, &energies) != EXIT_TOOL_OK)
+        status = EXIT_TOOL_BAD_DATA;
     // Good lines are answered even when others were not energies.
     int answered = Answer(options, &db, &energies, out, err);
     CloseDatabase(&db);
