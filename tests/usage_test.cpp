@@ -14,6 +14,7 @@
 #include "fixture_image.h"
 #include "generate.h"
 #include "tool_run.h"
+#include "vantelix_version.h"
 
 namespace {
 
@@ -87,6 +88,36 @@ TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
             << "README.md must show the usage text as printed (scripts/update-readme-usage.sh\n"
             << "rewrites the blocks), in this block:\n" << block;
     }
+}
+
+TEST(Usage, EveryToolNamesItselfAndTheOneVersion)
+{
+    for (const ToolEntry& tool : TOOLS) {
+        SCOPED_TRACE(tool.program);
+        std::vector<std::string> args = {tool.program, "--version", "--no-such-option"};
+        ToolRun version = tool.run != NULL ? RunTool(tool.run, args)
+                                           : RunToolWithInput(tool.runWithInput, args, "");
+        EXPECT_EQ(version.status, EXIT_TOOL_OK);
+        EXPECT_EQ(version.out, std::string(tool.program) + " (Vantelix) " VANTELIX_VERSION_SHORT "\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+// --name=value is the same as --name value, in every tool that takes a value.
+TEST(Usage, AValueMayFollowItsOptionAfterAnEqualsSign)
+{
+    EXPECT_EQ(RunTool(RunGenerate, {"vantelix-gen", "--seed=7", "20"}).out,
+              RunTool(RunGenerate, {"vantelix-gen", "--seed", "7", "20"}).out);
+    const std::string table = "element,line,formula,energy_eV,detail_code\nC,1s,C\xE9,284.20,0\n";
+    ASSERT_TRUE(WriteBytes("equals.csv", std::vector<unsigned char>(table.begin(), table.end())));
+    ToolRun spaced = RunTool(RunPack, {"vantelix-pack", "--encoding", "cp1252", "equals.csv", "-"});
+    ToolRun joined = RunTool(RunPack, {"vantelix-pack", "--encoding=cp1252", "equals.csv", "-"});
+    EXPECT_EQ(joined.status, EXIT_TOOL_OK) << joined.err;
+    EXPECT_EQ(joined.out, spaced.out);
+    ToolRun bad = RunTool(RunPack, {"vantelix-pack", "--encoding=latin9", "equals.csv", "-"});
+    EXPECT_EQ(bad.status, EXIT_TOOL_USAGE);
+    EXPECT_NE(bad.err.find("--encoding must be utf-8 or cp1252, not latin9"), std::string::npos);
+    remove("equals.csv");
 }
 
 TEST(Usage, TheReadmeShowsNoHelpOfAToolThatIsNotBuilt)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "arguments.h"
 #include "commands.h"
 #include "dump.h"
 #include "csv_records.h"
@@ -21,6 +22,7 @@ static const char DUMP_USAGE[] =
     "--bom starts the CSV with a byte-order mark, so that Excel reads it as UTF-8;\n"
     "--semicolon separates fields with semicolons and writes decimal commas, as\n"
     "Excel expects where the list separator is a semicolon.\n"
+    "--help prints this text, --version the program's version.\n"
     "Exit status: 0 valid, 1 rejected file, records left out or unread bytes,\n"
     "2 bad usage.\n";
 
@@ -122,12 +124,8 @@ static int DumpRecords(const DumpArguments& arguments, const Database* db, FILE*
 
 static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--help") == 0) {
-            fputs(DUMP_USAGE, out);
-            return EXIT_TOOL_OK;
-        }
-    }
+    if (AnswerHelpOrVersion(argc, argv, "vantelix-dump", DUMP_USAGE, out))
+        return EXIT_TOOL_OK;
     if (argc == 1) {
         fputs(DUMP_USAGE, err);
         return EXIT_TOOL_USAGE;

@@ -643,7 +643,7 @@ std::string FindUsage()
         line.append(line.size() + 2 > USAGE_NAME_WIDTH ? 2 : USAGE_NAME_WIDTH - line.size(), ' ');
         usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
     }
-    usage += "  --help          this text; --version: the program's version\n";
+    usage += "  --help          this text; --version the program's version\n";
     return usage + FIND_USAGE_NOTES;
 }
 

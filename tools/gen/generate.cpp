@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "arguments.h"
 #include "commands.h"
 #include "csv_records.h"
 
@@ -186,7 +187,9 @@ void GenerateTableCsv(FILE* out, uint64_t seed, uint32_t count)
 static const char GENERATE_USAGE[] =
     "usage: vantelix-gen [--seed N] COUNT\n"
     "Writes a synthetic CSV table of COUNT records to standard output, the same\n"
-    "for the same seed (default 1). Pack it with vantelix-pack.\n";
+    "for the same seed (default 1). Pack it with vantelix-pack.\n"
+    "--help prints this text, --version the program's version; an option's value\n"
+    "may also follow it after '=' (--seed=7).\n";
 
 // Says why the arguments are not a gen command, in one line.
 static int RefuseArguments(FILE* err, const std::string& problem)
@@ -199,18 +202,21 @@ static int GenerateTable(int argc, char** argv, FILE* out, FILE* err)
 {
     uint64_t seed = 1;
     const char* countText = NULL;
+    if (AnswerHelpOrVersion(argc, argv, "vantelix-gen", GENERATE_USAGE, out))
+        return EXIT_TOOL_OK;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--help") == 0) {
-            fputs(GENERATE_USAGE, out);
-            return EXIT_TOOL_OK;
-        }
-        if (strcmp(argv[i], "--seed") == 0) {
-            if (i + 1 == argc)
+        std::string option = argv[i];
+        std::string value;
+        bool inlineValue = SplitInlineValue(&option, &value);
+        if (option == "--seed") {
+            if (!inlineValue && i + 1 == argc)
                 return RefuseArguments(err, "--seed needs a number");
-            if (!ParseWholeNumber(argv[++i], UINT64_MAX, &seed))
+            if (!inlineValue)
+                value = argv[++i];
+            if (!ParseWholeNumber(value.c_str(), UINT64_MAX, &seed))
                 return RefuseArguments(err, "--seed must be a whole number from 0 to "
                                             "18446744073709551615, not " +
-                                                EscapeForMessage(argv[i]));
+                                                EscapeForMessage(value));
         } else if (strncmp(argv[i], "--", 2) == 0) {
             return RefuseArguments(err, "unknown option " + EscapeForMessage(argv[i]));
         } else if (countText == NULL) {

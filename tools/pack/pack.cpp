@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "commands.h"
 #include "pack.h"
 #include "csv_records.h"
@@ -21,6 +22,8 @@ static const char PACK_USAGE[] =
     "Windows-1252, as Excel's plain \"CSV\" is written on a Western Windows.\n"
     "INPUT - reads standard input, OUTPUT - writes standard output.\n"
     "Nothing is written unless every row is good; an existing OUTPUT is replaced whole.\n"
+    "--help prints this text, --version the program's version; an option's value\n"
+    "may also follow it after '=' (--encoding=cp1252).\n"
     "Exit status: 0 packed, 1 bad data, 2 bad usage.\n";
 
 // What standard input is called in messages.
@@ -59,13 +62,17 @@ static std::string ParsePackArguments(int argc, char** argv, PackArguments* argu
     arguments->output = NULL;
     arguments->encoding = CSV_ENCODING_UTF8;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--encoding") == 0) {
-            if (i + 1 == argc)
+        std::string option = argv[i];
+        std::string name;
+        bool inlineValue = SplitInlineValue(&option, &name);
+        if (option == "--encoding") {
+            if (!inlineValue && i + 1 == argc)
                 return "--encoding needs utf-8 or cp1252";
-            const char* name = argv[++i];
-            if (strcmp(name, "cp1252") == 0 || strcmp(name, "windows-1252") == 0)
+            if (!inlineValue)
+                name = argv[++i];
+            if (name == "cp1252" || name == "windows-1252")
                 arguments->encoding = CSV_ENCODING_CP1252;
-            else if (strcmp(name, "utf-8") == 0 || strcmp(name, "utf8") == 0)
+            else if (name == "utf-8" || name == "utf8")
                 arguments->encoding = CSV_ENCODING_UTF8;
             else
                 return "--encoding must be utf-8 or cp1252, not " + EscapeForMessage(name);
@@ -176,10 +183,8 @@ static int OpenPackOutput(const char* name, const PackInput& input, FILE* out, F
 
 static int PackFile(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        fputs(PACK_USAGE, out);
+    if (AnswerHelpOrVersion(argc, argv, "vantelix-pack", PACK_USAGE, out))
         return EXIT_TOOL_OK;
-    }
     if (argc == 1) {
         fputs(PACK_USAGE, err);
         return EXIT_TOOL_USAGE;
