@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 // Exit statuses shared by the tools.
 enum {
     EXIT_TOOL_OK = 0,
@@ -24,12 +26,20 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db);
 // gone away (a broken pipe) is not an error. Returns the final status.
 int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 
+// The largest spectrum file the tools read: its points are held several
+// times over while its peaks are searched.
+#define TOOL_MAX_SPECTRUM_BYTES ((uint64_t)64 << 20)
+
 // Reads a whole regular file of at most maxSize bytes into a new buffer
 // (NUL-terminated, released with free). Anything else (a folder, a FIFO, a
 // device, a larger file) is refused before a byte is read; reason then
 // says why in a few words.
 bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size,
                    const char** reason);
+
+// Reads a whole stream (standard input) of at most maxSize bytes into data;
+// reason says why not, with the same words as ReadWholeFile.
+bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason);
 
 // True when both names lead to one existing file (links and other spellings too).
 bool IsSameFile(const char* first, const char* second);

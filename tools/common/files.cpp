@@ -40,6 +40,15 @@ int FinishOutput(const char* program, FILE* out, FILE* err, int status)
 
 static const char FILE_NOT_REGULAR[] = "not a regular file (a directory, a pipe or a device)";
 static const char FILE_TOO_LARGE[] = "larger than 4 GiB";
+static const char FILE_TOO_LARGE_FOR_SPECTRUM[] = "larger than 64 MiB";
+
+// What a file over its size limit is told.
+static const char* DescribeTooLarge(uint64_t maxSize)
+{
+    if (maxSize == TOOL_MAX_SPECTRUM_BYTES)
+        return FILE_TOO_LARGE_FOR_SPECTRUM;
+    return maxSize == UINT32_MAX ? FILE_TOO_LARGE : "larger than this tool reads";
+}
 
 #ifdef _WIN32
 
@@ -104,7 +113,7 @@ bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size
         goto done;
     }
     if ((uint64_t)length.QuadPart > maxSize) {
-        *reason = FILE_TOO_LARGE;
+        *reason = DescribeTooLarge(maxSize);
         goto done;
     }
     buffer = (char*)malloc((size_t)length.QuadPart + 1);
@@ -169,7 +178,7 @@ bool ReadWholeFile(const char* path, uint64_t maxSize, char** data, size_t* size
         goto done;
     }
     if ((uint64_t)info.st_size > maxSize) {
-        *reason = FILE_TOO_LARGE;
+        *reason = DescribeTooLarge(maxSize);
         goto done;
     }
     buffer = (char*)malloc((size_t)info.st_size + 1);
@@ -208,6 +217,25 @@ bool IsSameFile(const char* first, const char* second)
 }
 
 #endif
+
+bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason)
+{
+    char chunk[65536];
+    data->clear();
+    errno = 0;
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        if (data->size() + got > maxSize) {
+            *reason = DescribeTooLarge(maxSize);
+            return false;
+        }
+        data->append(chunk, got);
+    }
+    if (ferror(in)) {
+        *reason = errno != 0 ? strerror(errno) : "a read failed";
+        return false;
+    }
+    return true;
+}
 
 // --- Replacing -----------------------------------------------------------------
 
