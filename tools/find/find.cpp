@@ -25,6 +25,7 @@
 #include "find_options.h"
 #include "matching.h"
 #include "output.h"
+#include "spectrum_answers.h"
 #include "surveys.h"
 
 namespace {
@@ -212,7 +213,7 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
     MatchRule rule = MakeMatchRule(db, options);
     Printer printer;
     if (options.mode == MODE_SURVEY)
-        return AnswerSurvey(db, rule, *energies, out, err);
+        return AnswerSurvey(db, rule, *energies, NULL, out, err);
     StartAnswers(&printer, options, out);
     if (options.mode == MODE_PEAKS)
         AnswerPeaks(&printer, db, rule, *energies);
@@ -245,6 +246,19 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
                 options.svgPath.c_str());
         return EXIT_TOOL_USAGE;
     }
+    if (!options.svgPath.empty() &&
+        IsSameFile(options.svgPath.c_str(), options.spectrumPath.c_str())) {
+        fprintf(err, "vantelix-find: %s: the picture would replace the spectrum file\n",
+                options.svgPath.c_str());
+        return EXIT_TOOL_USAGE;
+    }
+    // A spectrum is read before the data file is opened; its listings need no data file.
+    SpectrumInput spectrum;
+    if (!options.spectrumPath.empty()) {
+        status = ReadSpectrumInput(options, in, &spectrum, err);
+        if (status != EXIT_TOOL_OK || options.mode != MODE_SPECTRUM)
+            return status != EXIT_TOOL_OK ? status : ListSpectrum(options, spectrum, out);
+    }
     if (!OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
     if (options.fromInput && !CheckInputIsNotData(in, path, err)) {
@@ -254,7 +268,8 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (options.fromInput)
         status = ReadInputEnergies(in, err, options, &energies);
     // Good lines are answered even when others were not energies.
-    int answered = Answer(options, &db, &energies, out, err);
+    int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, &db, spectrum, out, err)
+                                                 : Answer(options, &db, &energies, out, err);
     CloseDatabase(&db);
     return status != EXIT_TOOL_OK ? status : answered;
 }

@@ -543,16 +543,19 @@ std::string DescribePeakSearch()
     return "Peaks of a spectrum: quadratic Savitzky-Golay smoothing over " +
            OneDecimal(SPECTRA_SMOOTHING_EV) + " eV (at least " +
            std::to_string(SPECTRA_SMOOTHING_MIN_POINTS) +
-           " points); background by SNIP on the LLS transform, clipping half-window " +
+           " points); background by SNIP on the LLS transform (clipping half-window " +
            OneDecimal(SPECTRA_CLIP_EV) +
-           " eV; noise sigma^2 = gain x signal (Poisson, the gain fitted), from the median "
-           "absolute deviation of y[i] - (y[i-L] + y[i+L])/2 with L = " +
+           " eV), raised by its median offset below the noise; noise sigma^2 = gain x signal "
+           "(Poisson with a fitted gain; one sigma for all points when the intensities are "
+           "not counts and reach 0), from the median absolute deviation of y[i] - (y[i-L] + "
+           "y[i+L])/2 with L = " +
            OneDecimal(SPECTRA_NOISE_LAG_EV) +
-           " eV (one sigma for all points when the intensities are not counts and reach 0). "
-           "A peak is a local maximum of smoothed - background at least " +
-           OneDecimal(SPECTRA_MIN_SIGNIFICANCE) + " sigma high, " +
+           " eV. A peak is a local maximum of smoothed - background at least " +
+           OneDecimal(SPECTRA_MIN_SIGNIFICANCE) + " sigma high and " +
            OneDecimal(SPECTRA_MIN_PROMINENCE) +
-           " sigma above the higher of the lowest points beside it, with a FWHM of " +
+           " sigma above the higher of the lowest points between it and higher ground on "
+           "either side (its prominence), with a FWHM (at half the prominence) of " +
            OneDecimal(SPECTRA_MIN_FWHM_STEPS) + " steps to " + OneDecimal(SPECTRA_MAX_FWHM_EV) +
-           " eV. Its significance is its height in sigma.";
+           " eV; its significance is its height in sigma. The block with the widest energy "
+           "range is searched unless --block says otherwise.";
 }
