@@ -1,5 +1,8 @@
 #!/bin/bash
-# vantelix-find's surveys and streamed batches, timed, in one run:
+# vantelix-find's spectra, surveys and streamed batches, timed, in one run:
+#  - a spectrum of 1,351 points (a survey at 1 eV steps): reading it,
+#    finding its peaks and identifying them, step by step in process, and
+#    vantelix-find --spectrum as a whole process (goal: under 20 ms);
 #  - a survey of 100 and of 1,000 peaks over 33,000 and 1,000,000 records
 #    (goal: 1,000 peaks over 1,000,000 records in under 1 s);
 #  - a batch of 100,000 energies over 1,000,000 records, streamed, with its
@@ -12,6 +15,17 @@ bin=$(cd "$1" && pwd)
 work=${2:-.}
 mkdir -p "$work"
 cd "$work"
+
+# The spectrum: the steps in process, then the median of 21 whole processes
+# on the demonstration data beside the programs.
+"$bin/spectrum_benchmark" "$bin/Vantelix.bin"
+"$bin/spectrum_benchmark" --write survey-1351.txt
+for run in $(seq 21); do
+    start=$(date +%s%N)
+    "$bin/vantelix-find" --spectrum survey-1351.txt --data "$bin/Vantelix.bin" --format csv > out.tmp
+    echo $(( $(date +%s%N) - start ))
+done | sort -n | sed -n 11p |
+    awk '{ printf "vantelix-find --spectrum, 1,351 points, whole process: %.1f ms (median of 21)\n\n", $1 / 1e6 }'
 
 for size in 33000 1000000; do
     if [ ! -f "table-$size.bin" ]; then
