@@ -16,16 +16,29 @@ work=${2:-.}
 mkdir -p "$work"
 cd "$work"
 
-# The spectrum: the steps in process, then the median of 21 whole processes
-# on the demonstration data beside the programs.
+# The spectrum: the steps in process, then 21 whole processes on the
+# demonstration data beside the programs, beside 21 runs of --version (the
+# cost of starting a process here): the median wall time and the median
+# processor time (user + system; a loaded machine's wall time also holds
+# the waits for a processor).
 "$bin/spectrum_benchmark" "$bin/Vantelix.bin"
 "$bin/spectrum_benchmark" --write survey-1351.txt
-for run in $(seq 21); do
-    start=$(date +%s%N)
-    "$bin/vantelix-find" --spectrum survey-1351.txt --data "$bin/Vantelix.bin" --format csv > out.tmp
-    echo $(( $(date +%s%N) - start ))
-done | sort -n | sed -n 11p |
-    awk '{ printf "vantelix-find --spectrum, 1,351 points, whole process: %.1f ms (median of 21)\n\n", $1 / 1e6 }'
+TIMEFORMAT='%3R %3U %3S'
+# Prints "wall_ms processor_ms", the medians of 21 runs of "$@".
+median_process() {
+    for run in $(seq 21); do
+        { time "$@" > out.tmp; } 2>&1
+    done > process-times.txt
+    echo "$(awk '{ print $1 * 1000 }' process-times.txt | sort -g | sed -n 11p)" \
+        "$(awk '{ print ($2 + $3) * 1000 }' process-times.txt | sort -g | sed -n 11p)"
+}
+printf '%-56s %8s %14s\n' "Process (median of 21)" "Wall ms" "Processor ms"
+printf '%-56s %8s %14s\n' "vantelix-find --spectrum, 1,351 points, csv" \
+    $(median_process "$bin/vantelix-find" --spectrum survey-1351.txt --data "$bin/Vantelix.bin" \
+        --format csv)
+printf '%-56s %8s %14s\n\n' "vantelix-find --version (starting a process)" \
+    $(median_process "$bin/vantelix-find" --version)
+rm -f process-times.txt
 
 for size in 33000 1000000; do
     if [ ! -f "table-$size.bin" ]; then
