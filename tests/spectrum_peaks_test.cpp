@@ -292,6 +292,12 @@ TEST(SpectrumPeaks, BadBlocksAreRefusedWithTheirReason)
     } cases[] = {
         {"15 points", [](SpectrumBlock* b) { b->binding.resize(15), b->intensity.resize(15); },
          "the block has 15 points, fewer than the 16 the peak search needs"},
+        {"a million points and one",
+         [](SpectrumBlock* b) {
+             b->binding.resize(1000001);
+             b->intensity.resize(1000001);
+         },
+         "the block has 1000001 points, more than the 1000000 the peak search takes"},
         {"no points", [](SpectrumBlock* b) { b->binding.clear(), b->intensity.clear(); },
          "the block has 0 points"},
         {"fewer intensities", [](SpectrumBlock* b) { b->intensity.pop_back(); },

@@ -486,6 +486,9 @@ std::string CheckPeakSearch(const SpectrumBlock& block)
     if (n < SPECTRA_MIN_POINTS)
         return "the block has " + std::to_string(n) + (n == 1 ? " point" : " points") +
                ", fewer than the " + std::to_string(SPECTRA_MIN_POINTS) + " the peak search needs";
+    if (n > SPECTRA_MAX_POINTS)
+        return "the block has " + std::to_string(n) + " points, more than the " +
+               std::to_string(SPECTRA_MAX_POINTS) + " the peak search takes";
     for (size_t i = 0; i < n; i++) {
         if (!std::isfinite(energy[i]))
             return PointText(i) + "the energy is not a finite number";

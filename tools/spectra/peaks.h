@@ -12,6 +12,10 @@
 // The fewest points a block needs: the smoothing, the noise estimate and
 // the background each look several points to either side.
 #define SPECTRA_MIN_POINTS 16
+// The most it takes: the search holds about ten copies of a block's points
+// and works on each with windows of up to 1,001 points. A survey has a few
+// thousand points, a fine region tens of thousands.
+#define SPECTRA_MAX_POINTS 1000000
 
 // Why a block cannot be searched for peaks (too few points, energies that
 // do not rise or fall evenly, intensities that are not finite numbers), or
