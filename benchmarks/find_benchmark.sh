@@ -1,5 +1,8 @@
 #!/bin/bash
-# vantelix-find's surveys and streamed batches, timed, in one run:
+# vantelix-find's spectra, surveys and streamed batches, timed, in one run:
+#  - a spectrum of 1,351 points (a survey at 1 eV steps): reading it,
+#    finding its peaks and identifying them, step by step in process, and
+#    vantelix-find --spectrum as a whole process (goal: under 20 ms);
 #  - a survey of 100 and of 1,000 peaks over 33,000 and 1,000,000 records
 #    (goal: 1,000 peaks over 1,000,000 records in under 1 s);
 #  - surveys whose peaks crowd one partner window, over the demonstration
@@ -15,6 +18,30 @@ bin=$(cd "$1" && pwd)
 work=${2:-.}
 mkdir -p "$work"
 cd "$work"
+
+# The spectrum: the steps in process, then 21 whole processes on the
+# demonstration data beside the programs, beside 21 runs of --version (the
+# cost of starting a process here): the median wall time and the median
+# processor time (user + system; a loaded machine's wall time also holds
+# the waits for a processor).
+"$bin/spectrum_benchmark" "$bin/Vantelix.bin"
+"$bin/spectrum_benchmark" --write survey-1351.txt
+TIMEFORMAT='%3R %3U %3S'
+# Prints "wall_ms processor_ms", the medians of 21 runs of "$@".
+median_process() {
+    for run in $(seq 21); do
+        { time "$@" > out.tmp; } 2>&1
+    done > process-times.txt
+    echo "$(awk '{ print $1 * 1000 }' process-times.txt | sort -g | sed -n 11p)" \
+        "$(awk '{ print ($2 + $3) * 1000 }' process-times.txt | sort -g | sed -n 11p)"
+}
+printf '%-56s %8s %14s\n' "Process (median of 21)" "Wall ms" "Processor ms"
+printf '%-56s %8s %14s\n' "vantelix-find --spectrum, 1,351 points, csv" \
+    $(median_process "$bin/vantelix-find" --spectrum survey-1351.txt --data "$bin/Vantelix.bin" \
+        --format csv)
+printf '%-56s %8s %14s\n\n' "vantelix-find --version (starting a process)" \
+    $(median_process "$bin/vantelix-find" --version)
+rm -f process-times.txt
 
 for size in 33000 1000000; do
     if [ ! -f "table-$size.bin" ]; then

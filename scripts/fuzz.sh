@@ -19,13 +19,16 @@ cmake --build "$fuzz" || exit 1
 # Fresh seeds for every target, beside the corpus each keeps.
 seeds=$fuzz/seeds
 rm -rf "$seeds" && mkdir -p "$seeds/database_fuzz" "$seeds/energy_text_fuzz" \
-    "$seeds/csv_fuzz" "$seeds/find_arguments_fuzz"
+    "$seeds/csv_fuzz" "$seeds/find_arguments_fuzz" "$seeds/peaks_fuzz"
 cp "$top"/tests/corpus/*.bin "$top/build-native/bin/Vantelix.bin" "$seeds/database_fuzz/"
 # The packer's input: the start of the demonstration table, read as UTF-8
 # (the first byte picks the encoding and the form of the dump).
 { printf '\000'; head -n 20 "$top/data/elements.csv"; } > "$seeds/csv_fuzz/elements.csv"
 # vantelix-find's arguments and input lines, seeded from its tests' cases.
 cp "$top"/tests/fuzz/find_seeds/* "$seeds/find_arguments_fuzz/"
+# The peak search: a counted block of 0.5 eV steps with one line on a slope.
+python3 -c 'import struct,sys,math; sys.stdout.buffer.write(bytes([1, 243, 1]) + b"".join(struct.pack("<h", int(200 + i + 3000 * math.exp(-((i - 60) / 3.0) ** 2))) for i in range(160)))' \
+    > "$seeds/peaks_fuzz/line.bin"
 
 found=""
 # run_target TARGET [libFuzzer options...]: runs in build-fuzz (the find
@@ -53,6 +56,7 @@ run_target database_fuzz
 run_target energy_text_fuzz
 run_target csv_fuzz -max_len=2048
 run_target find_arguments_fuzz
+run_target peaks_fuzz -max_len=8192
 
 if [ -n "$found" ]; then
     echo "fuzzing found something in:$found" >&2

@@ -45,6 +45,10 @@ bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name,
 // gone away (a broken pipe) is not an error. Returns the final status.
 int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 
+// The largest spectrum file the tools read: its points are held several
+// times over while its peaks are searched.
+#define TOOL_MAX_SPECTRUM_BYTES ((uint64_t)64 << 20)
+
 // Reads a whole regular file of at most maxSize bytes into a new buffer
 // (NUL-terminated, released with free). Anything else (a folder, a FIFO, a
 // device, a larger file) is refused before a byte is read; reason then
@@ -94,6 +98,11 @@ struct RunInput {
 
 // The index of the input that is this regular file, or -1.
 int FindRunInput(FileIdentity identity, const std::vector<RunInput>& inputs);
+
+
+// Reads a whole stream (standard input) of at most maxSize bytes into data;
+// reason says why not, with the same words as ReadWholeFile.
+bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason);
 
 // True when both names lead to one existing regular file.
 bool IsSameFile(const char* first, const char* second);

@@ -45,6 +45,15 @@ int FinishOutput(const char* program, FILE* out, FILE* err, int status)
 
 static const char FILE_NOT_REGULAR[] = "not a regular file (a directory, a pipe or a device)";
 static const char FILE_TOO_LARGE[] = "larger than 4 GiB";
+static const char FILE_TOO_LARGE_FOR_SPECTRUM[] = "larger than 64 MiB";
+
+// What a file over its size limit is told.
+static const char* DescribeTooLarge(uint64_t maxSize)
+{
+    if (maxSize == TOOL_MAX_SPECTRUM_BYTES)
+        return FILE_TOO_LARGE_FOR_SPECTRUM;
+    return maxSize == UINT32_MAX ? FILE_TOO_LARGE : "larger than this tool reads";
+}
 
 #ifdef _WIN32
 
@@ -118,7 +127,7 @@ FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIden
         goto done;
     }
     if ((uint64_t)length.QuadPart > maxSize) {
-        *reason = FILE_TOO_LARGE;
+        *reason = DescribeTooLarge(maxSize);
         goto done;
     }
     *size = (uint64_t)length.QuadPart;
@@ -168,7 +177,7 @@ FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIden
         goto done;
     }
     if ((uint64_t)info.st_size > maxSize) {
-        *reason = FILE_TOO_LARGE;
+        *reason = DescribeTooLarge(maxSize);
         goto done;
     }
     *size = (uint64_t)info.st_size;
@@ -255,6 +264,25 @@ bool NamesStandardOutput(const char* name, FILE* standardOutput)
 {
     return strcmp(name, "-") == 0 ||
            IsSameIdentity(IdentifyPath(name), IdentifyStream(standardOutput));
+}
+
+bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason)
+{
+    char chunk[65536];
+    data->clear();
+    errno = 0;
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        if (data->size() + got > maxSize) {
+            *reason = DescribeTooLarge(maxSize);
+            return false;
+        }
+        data->append(chunk, got);
+    }
+    if (ferror(in)) {
+        *reason = errno != 0 ? strerror(errno) : "a read failed";
+        return false;
+    }
+    return true;
 }
 
 // --- The temporary file ------------------------------------------------------------

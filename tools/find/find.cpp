@@ -25,6 +25,7 @@
 #include "find_options.h"
 #include "matching.h"
 #include "output.h"
+#include "spectrum_answers.h"
 #include "surveys.h"
 
 namespace {
@@ -112,6 +113,10 @@ int CheckOutputs(const FindOptions& options, const std::string& path, FILE* in, 
     std::vector<RunInput> inputs = {{IdentifyPath(path.c_str()), "the data file"}};
     if (options.fromInput)
         inputs.push_back({IdentifyStream(in), "the file on standard input"});
+    if (options.spectrumPath == "-")
+        inputs.push_back({IdentifyStream(in), "the spectrum on standard input"});
+    else if (!options.spectrumPath.empty())
+        inputs.push_back({IdentifyPath(options.spectrumPath.c_str()), "the spectrum file"});
     if (!CheckStandardOutput("vantelix-find", out, inputs, err))
         return EXIT_TOOL_USAGE;
     if (options.svgPath.empty())
@@ -238,7 +243,7 @@ int Answer(const FindOptions& options, const Database* db, std::vector<GivenEner
     MatchRule rule = MakeMatchRule(db, options);
     Printer printer;
     if (options.mode == MODE_SURVEY)
-        return AnswerSurvey(db, rule, *energies, out, err);
+        return AnswerSurvey(db, rule, *energies, NULL, out, err);
     StartAnswers(&printer, options, out);
     if (options.mode == MODE_PEAKS)
         AnswerPeaks(&printer, db, rule, *energies);
@@ -269,6 +274,13 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     status = CheckOutputs(options, path, in, out, err);
     if (status != EXIT_TOOL_OK)
         return status;
+    // A spectrum is read before the data file is opened; its listings need no data file.
+    SpectrumInput spectrum;
+    if (!options.spectrumPath.empty()) {
+        status = ReadSpectrumInput(options, in, &spectrum, err);
+        if (status != EXIT_TOOL_OK || options.mode != MODE_SPECTRUM)
+            return status != EXIT_TOOL_OK ? status : ListSpectrum(options, spectrum, out);
+    }
     if (!OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
     // The answers come from the records the header counts; records hidden
@@ -282,7 +294,8 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (options.fromInput && ReadInputEnergies(in, err, options, &energies) != EXIT_TOOL_OK)
         status = EXIT_TOOL_BAD_DATA;
     // Good lines are answered even when others were not energies.
-    int answered = Answer(options, &db, &energies, out, err);
+    int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, &db, spectrum, out, err)
+                                                 : Answer(options, &db, &energies, out, err);
     CloseDatabase(&db);
     return status != EXIT_TOOL_OK ? status : answered;
 }

@@ -12,7 +12,16 @@
 #define FIND_MAX_ENERGY UINT32_MAX
 
 enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
-enum FindMode { MODE_MATCHES, MODE_GROUP, MODE_PEAKS, MODE_SURVEY };
+// The spectrum's listings are modes of their own once --spectrum is given.
+enum FindMode {
+    MODE_MATCHES,
+    MODE_GROUP,
+    MODE_PEAKS,
+    MODE_SURVEY,
+    MODE_SPECTRUM,
+    MODE_LIST_BLOCKS,
+    MODE_LIST_PEAKS,
+};
 
 // The usage text --help prints, made from the table of options.
 std::string FindUsage();
@@ -37,6 +46,10 @@ struct FindOptions {
     bool sortDescending;
     OutputFormat format;
     size_t limit;
+    std::string spectrumPath;       // --spectrum; "-" is standard input
+    bool blockGiven;
+    size_t block;                   // --block, from 0
+    FindMode listing;               // --list-blocks or --list-peaks; else MODE_MATCHES
 };
 
 // What reading one energy text found. The tools refuse text that is not a

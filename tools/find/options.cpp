@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "ordering.h"
 #include "output.h"
+#include "peaks.h"
 
 // What --help says after the options: the rules behind the numbers.
 static const char FIND_USAGE_NOTES[] =
@@ -26,7 +27,8 @@ static const char FIND_USAGE_NOTES[] =
     "+ tol) but has no peak (none when it is expected within tol of the peak\n"
     "itself, an unresolved doublet). The best element (ties: more peaks, smaller\n"
     "sum of |delta|) takes every peak it explains, the rest are scored again, until\n"
-    "no element scores above 0; peaks left are unexplained.\n"
+    "no element scores above 0; peaks left are unexplained.\n";
+static const char FIND_USAGE_STATUS[] =
     "Exit status: 0 done, 1 bad data (file or input lines), 2 bad usage.\n";
 
 namespace {
@@ -170,7 +172,13 @@ enum {
     FIND_IN_GROUP = 1u << MODE_GROUP,
     FIND_IN_PEAKS = 1u << MODE_PEAKS,
     FIND_IN_SURVEY = 1u << MODE_SURVEY,
-    FIND_IN_ALL = FIND_IN_MATCHES | FIND_IN_GROUP | FIND_IN_PEAKS | FIND_IN_SURVEY,
+    FIND_IN_SPECTRUM = 1u << MODE_SPECTRUM,
+    FIND_IN_LIST_BLOCKS = 1u << MODE_LIST_BLOCKS,
+    FIND_IN_LIST_PEAKS = 1u << MODE_LIST_PEAKS,
+    // The modes that answer from the data file.
+    FIND_IN_ANSWERS = FIND_IN_MATCHES | FIND_IN_GROUP | FIND_IN_PEAKS | FIND_IN_SURVEY |
+                      FIND_IN_SPECTRUM,
+    FIND_IN_ALL = FIND_IN_ANSWERS | FIND_IN_LIST_BLOCKS | FIND_IN_LIST_PEAKS,
 };
 
 struct FindOption;
@@ -185,7 +193,7 @@ struct FindOption {
     const char* name;
     const char* valueName;  // null: a flag
     unsigned modes;         // where it applies
-    FindMode chooses;       // a mode option chooses its mode; others MODE_MATCHES
+    FindMode chooses;       // a mode or listing option chooses its mode; others MODE_MATCHES
     const char* synopsis;   // a mode option: its arguments in the usage lines
     const char* help;       // its line in --help (a mode option: what the mode gives)
     ReadOptionValue read;
@@ -421,13 +429,15 @@ std::string ReadEnergyList(const FindOption& option, const char* text, size_t le
     return "";
 }
 
+std::string ModeNames();
+
 // The modes exclude one another; each may be named once.
 std::string ChooseMode(const FindOption& option, FindOptions* options)
 {
     if (options->mode == option.chooses)
         return std::string(option.name) + " given twice";
     if (options->mode != MODE_MATCHES)
-        return "--peaks, --group and --survey cannot be used together";
+        return ModeNames() + " cannot be used together";
     options->mode = option.chooses;
     return "";
 }
@@ -455,6 +465,35 @@ std::string ReadSurvey(const FindOption& option, const char* value, FindOptions*
     return ReadEnergyList(option, value, 1, &options->energies);
 }
 
+std::string ReadSpectrumPath(const FindOption& option, const char* value, FindOptions* options)
+{
+    std::string problem = ChooseMode(option, options);
+    return problem.empty() ? ReadPath(option, value, &options->spectrumPath) : problem;
+}
+
+// --list-blocks and --list-peaks: what --spectrum answers instead of the elements.
+std::string ReadListing(const FindOption& option, const char*, FindOptions* options)
+{
+    if (options->listing == option.chooses)
+        return std::string(option.name) + " given twice";
+    if (options->listing != MODE_MATCHES)
+        return "--list-blocks and --list-peaks cannot be used together";
+    options->listing = option.chooses;
+    return "";
+}
+
+std::string ReadBlock(const FindOption& option, const char* value, FindOptions* options)
+{
+    char* end = NULL;
+    errno = 0;
+    unsigned long long place = IsDigit(*value) ? strtoull(value, &end, 10) : 0;
+    if (end == NULL || *end != '\0' || errno == ERANGE || place > SIZE_MAX)
+        return Prefix(option) + "not a block number from 0: " + Quoted(value);
+    options->block = (size_t)place;
+    options->blockGiven = true;
+    return "";
+}
+
 // Every option, in the order --help lists them.
 const FindOption FIND_OPTIONS[] = {
     {"--peaks", "E1,E2[,...]", FIND_IN_ALL, MODE_PEAKS, "E1,E2[,...]",
@@ -463,16 +502,26 @@ const FindOption FIND_OPTIONS[] = {
      "matches grouped by formula, element, line", ReadGroup},
     {"--survey", "E1,E2[,...]|-", FIND_IN_ALL, MODE_SURVEY, "E1,E2[,...]|-",
      "the elements that explain a survey's peaks", ReadSurvey},
-    {"--tol", "T", FIND_IN_ALL, MODE_MATCHES, NULL,
+    {"--spectrum", "FILE|-", FIND_IN_ALL, MODE_SPECTRUM, "FILE|-",
+     "the same for the peaks found in a spectrum file", ReadSpectrumPath},
+    {"--block", "N", FIND_IN_SPECTRUM | FIND_IN_LIST_PEAKS, MODE_MATCHES, NULL,
+     "the spectrum file's block N, from 0 (default: the widest energy range)", ReadBlock},
+    {"--list-blocks", NULL, FIND_IN_SPECTRUM | FIND_IN_LIST_BLOCKS, MODE_LIST_BLOCKS, NULL,
+     "with --spectrum: list the file's blocks instead", ReadListing},
+    {"--list-peaks", NULL, FIND_IN_SPECTRUM | FIND_IN_LIST_PEAKS, MODE_LIST_PEAKS, NULL,
+     "with --spectrum: list the peaks found instead", ReadListing},
+    {"--tol", "T", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "tolerance in eV (default 0.50); window ends are included", ReadTolerance},
-    {"--element", "X", FIND_IN_ALL, MODE_MATCHES, NULL,
+    {"--element", "X", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "only records of element X (letter case ignored)", ReadElement},
-    {"--line", "L", FIND_IN_ALL, MODE_MATCHES, NULL,
+    {"--line", "L", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "with --element: only line L (repeatable; letter case ignored)", ReadLine},
-    {"--shift", "S", FIND_IN_ALL, MODE_MATCHES, NULL,
+    {"--shift", "S", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "charge-reference shift added to every measured energy (e.g. -0.5)", ReadShift},
     {"--ke", NULL, FIND_IN_ALL, MODE_MATCHES, NULL,
-     "the energies given are kinetic energies; needs --source", ReadKinetic},
+     "the energies given (with --spectrum: the text file's first column) are kinetic "
+     "energies; needs --source",
+     ReadKinetic},
     {"--source", "S", FIND_IN_ALL, MODE_MATCHES, NULL,
      "photon energy: {sources} or a number in eV", ReadSource},
     {"--work-function", "W", FIND_IN_ALL, MODE_MATCHES, NULL,
@@ -482,11 +531,11 @@ const FindOption FIND_OPTIONS[] = {
      "(default: by |delta|, then energy)",
      ReadSort},
     {"--format", "F", FIND_IN_ALL, MODE_MATCHES, NULL, "table (default), csv or json", ReadFormat},
-    {"--limit", "N", FIND_IN_ALL, MODE_MATCHES, NULL,
-     "at most N rows per energy (with --survey: N elements)", ReadLimit},
-    {"--svg", "FILE", FIND_IN_SURVEY, MODE_MATCHES, NULL,
-     "also draw the survey as an SVG picture", ReadSvgPath},
-    {"--data", "FILE", FIND_IN_ALL, MODE_MATCHES, NULL,
+    {"--limit", "N", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
+     "at most N rows per energy (with --survey or --spectrum: N elements)", ReadLimit},
+    {"--svg", "FILE", FIND_IN_SURVEY | FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
+     "also draw the survey (or the spectrum) as an SVG picture", ReadSvgPath},
+    {"--data", "FILE", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "the data file (default ./Vantelix.bin, then the one beside this program)", ReadDataPath},
 };
 
@@ -498,12 +547,27 @@ const FindOption* FindOptionNamed(const std::string& name)
     return NULL;
 }
 
+// The option that chooses a mode (--survey, --list-peaks, ...); none
+// chooses the single energies' mode.
 const FindOption* ModeOption(FindMode mode)
 {
     for (const FindOption& option : FIND_OPTIONS)
-        if (option.synopsis != NULL && option.chooses == mode)
+        if (option.chooses != MODE_MATCHES && option.chooses == mode)
             return &option;
     return NULL;
+}
+
+// "--peaks, --group, --survey and --spectrum": the options of the synopsis lines.
+std::string ModeNames()
+{
+    std::vector<std::string> names;
+    for (const FindOption& option : FIND_OPTIONS)
+        if (option.synopsis != NULL)
+            names.push_back(option.name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
 }
 
 void SetDefaults(FindOptions* options)
@@ -527,6 +591,10 @@ void SetDefaults(FindOptions* options)
     options->sortDescending = false;
     options->format = FORMAT_TABLE;
     options->limit = SIZE_MAX;
+    options->spectrumPath.clear();
+    options->blockGiven = false;
+    options->block = 0;
+    options->listing = MODE_MATCHES;
 }
 
 // An option given where the chosen mode has no use for it.
@@ -562,6 +630,8 @@ std::string CheckCombination(const FindOptions& options, bool energyGiven)
                FormatHundredths(options.photonEnergy, false) + " eV";
     if ((options.mode == MODE_PEAKS || options.mode == MODE_SURVEY) && energyGiven)
         return std::string(ModeOption(options.mode)->name) + " takes its energies in its own list";
+    if (!options.spectrumPath.empty() && energyGiven)
+        return "--spectrum finds its peaks in the file, not among energies given";
     if ((options.mode == MODE_MATCHES || options.mode == MODE_GROUP) && !energyGiven)
         return "no energy given";
     return "";
@@ -644,7 +714,8 @@ std::string FindUsage()
         usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
     }
     usage += "  --help          this text; --version the program's version\n";
-    return usage + FIND_USAGE_NOTES;
+    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" +
+           FIND_USAGE_STATUS;
 }
 
 std::string ParseFindArguments(int argc, char** argv, FindOptions* options)
@@ -683,6 +754,9 @@ std::string ParseFindArguments(int argc, char** argv, FindOptions* options)
         if (!problem.empty())
             return problem;
     }
+    // --spectrum with a listing answers with the listing.
+    if (options->mode == MODE_SPECTRUM && options->listing != MODE_MATCHES)
+        options->mode = options->listing;
     std::string problem = CheckModes(given, options->mode);
     return problem.empty() ? CheckCombination(*options, energyGiven) : problem;
 }

@@ -10,6 +10,7 @@
 #include "csv_records.h"
 #include "database.h"
 #include "matching.h"
+#include "spectrum.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ void StartOutput(Printer* printer, const FindOptions& options, FILE* out,
     printer->format = options.format;
     printer->columns.clear();
     for (size_t i = 0; i < count; i++)
-        if (options.kinetic || (columns[i].flags & COLUMN_WITH_KINETIC) == 0)
+        if ((options.kinetic || (columns[i].flags & COLUMN_WITH_KINETIC) == 0) &&
+            (options.mode == MODE_SPECTRUM || (columns[i].flags & COLUMN_WITH_SPECTRUM) == 0))
             printer->columns.push_back(&columns[i]);
     printer->firstJsonItem = true;
     if (printer->format == FORMAT_CSV) {
@@ -322,4 +324,17 @@ void FillRank(const OutputRow& row, std::string* text)
 {
     if (row.rank != 0)
         *text += std::to_string(row.rank);
+}
+
+void FillHeight(const OutputRow& row, std::string* text)
+{
+    if (row.peak == NULL)
+        return;
+    // Counts to the count; small normalised values keep their digits.
+    double height = row.peak->height;
+    char number[32];
+    double magnitude = height < 0 ? -height : height;
+    snprintf(number, sizeof number, magnitude >= 1000 ? "%.0f" : magnitude >= 1 ? "%.4g" : "%.3g",
+             height);
+    *text += number;
 }

@@ -12,6 +12,8 @@
 #include "find_options.h"
 
 struct EnergyRecord;
+struct SpectrumBlock;
+struct SpectrumPeak;
 
 // One row of an answer, whatever the mode: each column reads what it shows.
 struct OutputRow {
@@ -31,6 +33,9 @@ struct OutputRow {
     int64_t total;                // peaks: the sum of |delta|; surveys: the score
     const std::vector<uint32_t>* energies;  // groups: the energies, sorted
     std::string evidence;         // surveys
+    const SpectrumPeak* peak;     // a peak found in a spectrum; null: an energy given
+    const SpectrumBlock* block;   // the spectrum's block listed or searched
+    size_t place;                 // the block's place in its file, from 0
 };
 
 enum ColumnKind {
@@ -55,6 +60,7 @@ enum {
     COLUMN_WITH_KINETIC = 1,     // only when the energies given are kinetic
     COLUMN_HIDE_EMPTY = 2,       // the table leaves it out when no row fills it
     COLUMN_OUTER = 4,            // json nests the other columns of its rows under it
+    COLUMN_WITH_SPECTRUM = 8,    // only when the peaks were found in a spectrum
 };
 
 // Writes the answers; csv and json continue across answers (one header, one
@@ -101,3 +107,6 @@ void FillEnergy(const OutputRow& row, std::string* text);
 void FillDelta(const OutputRow& row, std::string* text);
 void FillDetails(const OutputRow& row, std::string* text);
 void FillRank(const OutputRow& row, std::string* text);
+// A peak found in a spectrum: its height above the background, in the
+// file's intensity unit, to about four significant digits.
+void FillHeight(const OutputRow& row, std::string* text);

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "csv_records.h"
 #include "find_options.h"
+#include "output.h"
 
 namespace {
 
@@ -126,21 +127,22 @@ Axis ChooseAxis(const SurveyPicture& picture)
     return Axis{std::max(low - pad, 0.0), high + pad};
 }
 
-void DrawAxis(const Axis& axis, std::string* svg)
+// The energy axis along the line at y = baseline.
+void DrawAxis(const Axis& axis, int baseline, std::string* svg)
 {
-    *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" +
-            Number(PICTURE_RIGHT) + "\" y2=\"" + Number(PICTURE_AXIS) +
+    *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(baseline) + "\" x2=\"" +
+            Number(PICTURE_RIGHT) + "\" y2=\"" + Number(baseline) +
             "\" stroke=\"black\"/>\n";
     double step = TickStep(axis.high - axis.low);
     for (double tick = ceil(axis.low / step) * step; tick <= axis.high; tick += step) {
         std::string x = Number(PlaceX(axis, tick));
-        *svg += "<line x1=\"" + x + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" + x +
-                "\" y2=\"" + Number(PICTURE_AXIS + 6) + "\" stroke=\"black\"/>\n";
-        *svg += "<text x=\"" + x + "\" y=\"" + Number(PICTURE_AXIS + 20) +
+        *svg += "<line x1=\"" + x + "\" y1=\"" + Number(baseline) + "\" x2=\"" + x +
+                "\" y2=\"" + Number(baseline + 6) + "\" stroke=\"black\"/>\n";
+        *svg += "<text x=\"" + x + "\" y=\"" + Number(baseline + 20) +
                 "\" text-anchor=\"middle\">" + Number(tick) + "</text>\n";
     }
     *svg += "<text x=\"" + Number((PICTURE_LEFT + PICTURE_RIGHT) / 2) + "\" y=\"" +
-            Number(PICTURE_AXIS + 45) +
+            Number(baseline + 45) +
             "\" text-anchor=\"middle\">Binding energy (eV), falling to the right</text>\n";
 }
 
@@ -178,10 +180,298 @@ void DrawPartners(const SurveyPicture& picture, const Axis& axis, std::string* s
     }
 }
 
+// --- A measured spectrum ------------------------------------------------------------
+
+enum {
+    SPECTRUM_LABEL_TOP = 40,    // labels read upwards from their base to at most here
+    SPECTRUM_LABEL_BASE = 215,
+    SPECTRUM_PLOT_TOP = 235,    // the highest intensity
+    SPECTRUM_AXIS = 490,
+    SPECTRUM_LEGEND = 560,      // the legend's first row
+    SPECTRUM_LEGEND_ROW = 20,
+    SPECTRUM_LABEL_GAP = 13,    // px between neighbouring labels: font-size 11 and a little air
+    SPECTRUM_LABEL_FONT = 11,
+};
+// The width of a character at font-size 11 in a sans-serif font, a little
+// generous, so that a label's length is never under-estimated.
+const double SPECTRUM_CHARACTER_WIDTH = 6.8;
+// A label longer than its band is cut (a data file's line text may be long).
+const size_t SPECTRUM_LABEL_CHARACTERS =
+    (size_t)((SPECTRUM_LABEL_BASE - SPECTRUM_LABEL_TOP) / SPECTRUM_CHARACTER_WIDTH);
+
+// The curve's extent in each pixel column of the plot: a spectrum of many
+// more points than columns is drawn from these, and labels stand on them.
+struct Columns {
+    std::vector<double> low;
+    std::vector<double> high;
+    std::vector<double> background;  // the last point's in the column
+    std::vector<bool> filled;
+};
+
+Columns GatherColumns(const PictureCurve& curve, const Axis& axis)
+{
+    size_t count = PICTURE_RIGHT - PICTURE_LEFT + 1;
+    Columns columns = {std::vector<double>(count), std::vector<double>(count),
+                       std::vector<double>(count), std::vector<bool>(count, false)};
+    for (size_t i = 0; i < curve.energy.size(); i++) {
+        double x = floor(PlaceX(axis, curve.energy[i]) + 0.5) - PICTURE_LEFT;
+        size_t column = (size_t)std::min(std::max(x, 0.0), (double)(count - 1));
+        double value = curve.intensity[i];
+        if (!columns.filled[column]) {
+            columns.low[column] = value;
+            columns.high[column] = value;
+            columns.filled[column] = true;
+        }
+        columns.low[column] = std::min(columns.low[column], value);
+        columns.high[column] = std::max(columns.high[column], value);
+        columns.background[column] = curve.background[i];
+    }
+    return columns;
+}
+
+// Intensities from the lowest (background or curve) to the highest.
+struct Scale {
+    double low;
+    double high;
+};
+
+Scale ChooseScale(const PictureCurve& curve)
+{
+    Scale scale = {0, 1};
+    if (curve.intensity.empty())
+        return scale;
+    auto range = std::minmax_element(curve.intensity.begin(), curve.intensity.end());
+    scale.low = *range.first;
+    scale.high = *range.second;
+    for (double value : curve.background)
+        scale.low = std::min(scale.low, value);
+    if (!(scale.high > scale.low))
+        scale.high = scale.low + 1;
+    return scale;
+}
+
+double PlaceY(const Scale& scale, double value)
+{
+    return SPECTRUM_AXIS - (value - scale.low) / (scale.high - scale.low) *
+                               (SPECTRUM_AXIS - SPECTRUM_PLOT_TOP);
+}
+
+// The measured curve (one point per column, or the column's low and high
+// when it holds several) and the background, dashed.
+void DrawCurve(const PictureCurve& curve, const Axis& axis, const Columns& columns,
+               const Scale& scale, std::string* svg)
+{
+    bool dense = curve.energy.size() > 2 * columns.filled.size();
+    std::string measured;
+    std::string background;
+    if (dense) {
+        for (size_t c = 0; c < columns.filled.size(); c++) {
+            if (!columns.filled[c])
+                continue;
+            std::string x = Number((double)(PICTURE_LEFT + c));
+            measured += x + "," + Number(PlaceY(scale, columns.high[c])) + " ";
+            if (columns.low[c] != columns.high[c])
+                measured += x + "," + Number(PlaceY(scale, columns.low[c])) + " ";
+            background += x + "," + Number(PlaceY(scale, columns.background[c])) + " ";
+        }
+    } else {
+        for (size_t i = 0; i < curve.energy.size(); i++) {
+            std::string x = Number(PlaceX(axis, curve.energy[i]));
+            measured += x + "," + Number(PlaceY(scale, curve.intensity[i])) + " ";
+            background += x + "," + Number(PlaceY(scale, curve.background[i])) + " ";
+        }
+    }
+    *svg += "<polyline class=\"background\" points=\"" + background +
+            "\" fill=\"none\" stroke=\"" + PICTURE_GREY + "\" stroke-dasharray=\"5 3\"/>\n";
+    *svg += "<polyline class=\"measured\" points=\"" + measured +
+            "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n";
+    *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(SPECTRUM_PLOT_TOP) +
+            "\" x2=\"" + Number(PICTURE_LEFT) + "\" y2=\"" + Number(SPECTRUM_AXIS) +
+            "\" stroke=\"black\"/>\n";
+    *svg += "<text transform=\"translate(" + Number(PICTURE_LEFT - 8) + "," +
+            Number(SPECTRUM_AXIS) + ") rotate(-90)\">Intensity</text>\n";
+}
+
+// The top of the curve within two columns of x, where a peak's mark sits.
+double CurveTop(const Columns& columns, double x)
+{
+    long middle = (long)floor(x + 0.5) - PICTURE_LEFT;
+    double top = 0;
+    bool found = false;
+    for (long c = middle - 2; c <= middle + 2; c++) {
+        if (c < 0 || c >= (long)columns.filled.size() || !columns.filled[(size_t)c])
+            continue;
+        top = found ? std::max(top, columns.high[(size_t)c]) : columns.high[(size_t)c];
+        found = true;
+    }
+    return found ? top : 0;
+}
+
+// Label places at least gap apart, in the order of the wished places
+// (sorted), each as near its wish as the others allow, inside [left,
+// right]: with q[i] = place[i] - i x gap the places only have to rise, and
+// the least-squares rising fit to the wishes (pool-adjacent-violators),
+// clamped to the bounds, is the answer. The caller ensures they fit.
+std::vector<double> SpreadLabels(const std::vector<double>& wished, double gap, double left,
+                                 double right)
+{
+    struct Pool {
+        double sum;
+        size_t count;
+    };
+    std::vector<Pool> pools;
+    for (size_t i = 0; i < wished.size(); i++) {
+        pools.push_back({wished[i] - (double)i * gap, 1});
+        while (pools.size() > 1 && pools[pools.size() - 2].sum / pools[pools.size() - 2].count >=
+                                       pools.back().sum / pools.back().count) {
+            pools[pools.size() - 2].sum += pools.back().sum;
+            pools[pools.size() - 2].count += pools.back().count;
+            pools.pop_back();
+        }
+    }
+    std::vector<double> places;
+    double highest = right - (double)(wished.size() - 1) * gap;
+    for (const Pool& pool : pools)
+        for (size_t k = 0; k < pool.count; k++) {
+            double q = std::min(std::max(pool.sum / pool.count, left), highest);
+            places.push_back(q + (double)places.size() * gap);
+        }
+    return places;
+}
+
+// The label of a peak: cut to its band.
+std::string LabelText(const PicturePeak& peak)
+{
+    std::string text = peak.label + " " + FormatHundredths(peak.energy, false);
+    if (CountCharacters(text) > SPECTRUM_LABEL_CHARACTERS) {
+        std::string cut;
+        size_t characters = 0;
+        for (char c : text) {
+            bool starts = ((unsigned char)c & 0xC0) != 0x80;
+            if (starts && ++characters > SPECTRUM_LABEL_CHARACTERS - 1)
+                break;
+            cut += c;
+        }
+        text = cut + "\xE2\x80\xA6";  // ellipsis
+    }
+    return text;
+}
+
+// The peaks that get a label: all when they fit side by side, else the
+// explained ones first, by height.
+std::vector<size_t> ChooseLabelled(const std::vector<PicturePeak>& peaks)
+{
+    std::vector<size_t> order(peaks.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    size_t room = (size_t)((PICTURE_RIGHT - PICTURE_LEFT) / SPECTRUM_LABEL_GAP) + 1;
+    if (order.size() > room) {
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if ((peaks[a].rank < 0) != (peaks[b].rank < 0))
+                return peaks[b].rank < 0;
+            return peaks[a].height > peaks[b].height;
+        });
+        order.resize(room);
+    }
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return peaks[a].energy > peaks[b].energy; });
+    return order;  // left to right: binding energy falls
+}
+
+// Each peak: a mark on the curve; each labelled one a leader up to its
+// label, which reads upwards from the label band's base.
+void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Columns& columns,
+                       const Scale& scale, std::string* svg)
+{
+    for (const PicturePeak& peak : picture.peaks) {
+        double x = PlaceX(axis, peak.energy / 100.0);
+        double y = PlaceY(scale, CurveTop(columns, x)) - 5;
+        bool explained = peak.rank >= 0;
+        *svg += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\" fill=\"" +
+                (explained ? Colour(peak.rank) : "white") + "\" stroke=\"" + Colour(peak.rank) +
+                "\"/>\n";
+    }
+    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
+    std::vector<double> wished;
+    for (size_t i : labelled)
+        wished.push_back(PlaceX(axis, picture.peaks[i].energy / 100.0));
+    std::vector<double> places =
+        SpreadLabels(wished, SPECTRUM_LABEL_GAP, PICTURE_LEFT + 4, PICTURE_RIGHT - 4);
+    for (size_t k = 0; k < labelled.size(); k++) {
+        const PicturePeak& peak = picture.peaks[labelled[k]];
+        double x = wished[k];
+        double y = PlaceY(scale, CurveTop(columns, x)) - 10;
+        const char* colour = Colour(peak.rank);
+        *svg += "<polyline points=\"" + Number(x) + "," + Number(y) + " " + Number(x) + "," +
+                Number(SPECTRUM_LABEL_BASE + 12) + " " + Number(places[k]) + "," +
+                Number(SPECTRUM_LABEL_BASE + 3) + "\" fill=\"none\" stroke=\"" + colour +
+                "\" stroke-width=\"0.6\"/>\n";
+        // Rotated text extends left of its anchor by its ascent: centre it on the place.
+        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) +
+                "," + Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
+                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
+                EscapeXml(LabelText(peak)) + "</text>\n";
+    }
+}
+
+// One row after another of coloured squares and symbols, then the marks of
+// unexplained peaks and of the background.
+int DrawLegend(const SurveyPicture& picture, std::string* svg)
+{
+    std::vector<std::pair<std::string, int>> entries;
+    for (size_t rank = 0; rank < picture.elements.size(); rank++)
+        entries.push_back({picture.elements[rank], (int)rank});
+    entries.push_back({"unexplained", -1});
+    double x = PICTURE_LEFT;
+    int y = SPECTRUM_LEGEND;
+    for (const auto& entry : entries) {
+        double width = 18 + SPECTRUM_CHARACTER_WIDTH * (double)CountCharacters(entry.first) + 14;
+        if (x + width > PICTURE_RIGHT) {
+            x = PICTURE_LEFT;
+            y += SPECTRUM_LEGEND_ROW;
+        }
+        const char* colour = Colour(entry.second);
+        *svg += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y - 10) +
+                "\" width=\"12\" height=\"12\" fill=\"" +
+                (entry.second >= 0 ? colour : "white") + "\" stroke=\"" + colour + "\"/>\n";
+        *svg += "<text class=\"legend\" x=\"" + Number(x + 18) + "\" y=\"" + Number(y) + "\">" +
+                EscapeXml(entry.first) + "</text>\n";
+        x += width;
+    }
+    *svg += "<text x=\"" + Number(PICTURE_RIGHT) + "\" y=\"" + Number(y + SPECTRUM_LEGEND_ROW) +
+            "\" text-anchor=\"end\" fill=\"" + PICTURE_GREY +
+            "\">dashed: background under the peaks</text>\n";
+    return y + SPECTRUM_LEGEND_ROW + 16;
+}
+
+std::string DrawSpectrum(const SurveyPicture& picture)
+{
+    const PictureCurve& curve = picture.curve;
+    auto range = std::minmax_element(curve.energy.begin(), curve.energy.end());
+    Axis axis = {*range.first, *range.second > *range.first ? *range.second : *range.first + 1};
+    Columns columns = GatherColumns(curve, axis);
+    Scale scale = ChooseScale(curve);
+    std::string body = "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(24) +
+                       "\" font-size=\"14\">" + EscapeXml(picture.title) + "</text>\n";
+    DrawCurve(curve, axis, columns, scale, &body);
+    DrawAxis(axis, SPECTRUM_AXIS, &body);
+    DrawSpectrumPeaks(picture, axis, columns, scale, &body);
+    int height = DrawLegend(picture, &body);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
+           std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
+           body + "</svg>\n";
+}
+
 }  // namespace
 
 std::string DrawSurvey(const SurveyPicture& picture)
 {
+    if (!picture.curve.energy.empty())
+        return DrawSpectrum(picture);
     Axis axis = ChooseAxis(picture);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -193,7 +483,7 @@ std::string DrawSurvey(const SurveyPicture& picture)
     svg += "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(PICTURE_TOP - 16) +
            "\" font-size=\"14\">" + EscapeXml(picture.title) +
            " (grey: unexplained; triangles: expected spin-orbit partners)</text>\n";
-    DrawAxis(axis, &svg);
+    DrawAxis(axis, PICTURE_AXIS, &svg);
     DrawPartners(picture, axis, &svg);
     DrawPeaks(picture, axis, &svg);
     return svg + "</svg>\n";

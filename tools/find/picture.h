@@ -1,7 +1,10 @@
 // The picture of a survey as an SVG file, drawn as XPS spectra are: the
 // binding-energy axis falls to the right, each peak a vertical line labelled
 // with its element and line, unexplained peaks in grey, and the expected
-// positions of spin-orbit partners marked on the axis.
+// positions of spin-orbit partners marked on the axis. With a measured
+// spectrum, the curve and its background are drawn instead of the lines,
+// each peak marked on the curve and labelled above it, and a legend names
+// the elements.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +17,7 @@ struct PicturePeak {
     uint32_t energy;    // corrected binding energy, hundredths
     std::string label;  // "Fe 2p3/2", or "?" when unexplained
     int rank;           // 0-based element rank; -1 unexplained
+    double height;      // a spectrum's peak: above the background, for the labels' order
 };
 
 struct PictureMark {
@@ -22,11 +26,20 @@ struct PictureMark {
     int rank;
 };
 
+// A measured spectrum, per point in the file's order.
+struct PictureCurve {
+    std::vector<double> energy;      // binding, eV
+    std::vector<double> intensity;
+    std::vector<double> background;  // as the peak search found it
+};
+
 struct SurveyPicture {
     std::string title;
     std::vector<PicturePeak> peaks;
     std::vector<PictureMark> partners;
     uint32_t tolerance;
+    PictureCurve curve;                 // empty: a list of peaks, drawn as lines
+    std::vector<std::string> elements;  // by rank, for a spectrum's legend
 };
 
 // The SVG text of the picture.

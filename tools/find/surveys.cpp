@@ -270,12 +270,14 @@ void FillEvidence(const OutputRow& row, std::string* text)
 }
 
 // The element's columns are outer: json gives each element once, with its peaks.
+// Peaks found in a spectrum add their height.
 const OutputColumn SURVEY_COLUMNS[] = {
     {"rank", "Rank", COLUMN_NUMBER, COLUMN_OUTER, FillRank},
     {"element", "Element", COLUMN_NULLABLE_TEXT, COLUMN_OUTER, FillSurveyElement},
     {"score", "Score", COLUMN_NUMBER, COLUMN_OUTER, FillScore},
     {"kinetic_eV", "KE (eV)", COLUMN_NUMBER, COLUMN_WITH_KINETIC, FillKinetic},
     {"measured_eV", "Peak (eV)", COLUMN_NUMBER, 0, FillMeasured},
+    {"height", "Height", COLUMN_NUMBER, COLUMN_WITH_SPECTRUM, FillHeight},
     {"shift_eV", NULL, COLUMN_NUMBER, 0, FillShift},
     {"line", "Line", COLUMN_TEXT, 0, FillLine},
     {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillEnergy},
@@ -283,27 +285,30 @@ const OutputColumn SURVEY_COLUMNS[] = {
     {"evidence", "Evidence", COLUMN_TEXT, 0, FillEvidence},
 };
 
-OutputRow SurveyRow(const FindOptions& options, const GivenEnergy& given)
+OutputRow SurveyRow(const FindOptions& options, const std::vector<GivenEnergy>& peaks,
+                    const SurveySpectrum* spectrum, size_t peak)
 {
     OutputRow row = {};
     row.options = &options;
-    row.given = given.given;
-    row.corrected = given.corrected;
+    row.given = peaks[peak].given;
+    row.corrected = peaks[peak].corrected;
     row.evidence = "unexplained";
+    row.peak = spectrum != NULL ? spectrum->peaks[peak] : NULL;
     return row;
 }
 
 // The elements shown (at most --limit), each with its peaks, then the peaks
 // no element explains.
 std::vector<OutputRow> SurveyRows(const FindOptions& options, const Survey& survey,
-                                  const std::vector<GivenEnergy>& peaks)
+                                  const std::vector<GivenEnergy>& peaks,
+                                  const SurveySpectrum* spectrum)
 {
     std::vector<OutputRow> rows;
     size_t shown = std::min(survey.elements.size(), options.limit);
     for (size_t rank = 0; rank < shown; rank++) {
         const SurveyElement& element = survey.elements[rank];
         for (const SurveyPeak& peak : element.peaks) {
-            OutputRow row = SurveyRow(options, peaks[peak.peak]);
+            OutputRow row = SurveyRow(options, peaks, spectrum, peak.peak);
             row.rank = rank + 1;
             row.name = ElementSymbol(element.elementKey);
             row.total = element.score;
@@ -314,51 +319,89 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const Survey& surv
         }
     }
     for (size_t peak : survey.unexplained)
-        rows.push_back(SurveyRow(options, peaks[peak]));
+        rows.push_back(SurveyRow(options, peaks, spectrum, peak));
     return rows;
 }
 
-std::string SurveyTitle(const FindOptions& options, const Survey& survey, size_t peakCount)
+std::string SurveyTitle(const FindOptions& options, const Survey& survey, size_t peakCount,
+                        const SurveySpectrum* spectrum)
 {
     size_t elements = survey.elements.size();
     size_t shown = std::min(elements, options.limit);
-    std::string title = "Survey of " + ListTitle(options, peakCount, "peak", "peaks") + ": " +
+    std::string title = (spectrum != NULL ? spectrum->name + ": " : std::string()) + "Survey of " +
+                        ListTitle(options, peakCount, "peak", "peaks") + ": " +
                         std::to_string(elements) + (elements == 1 ? " element" : " elements");
     if (shown < elements)
         title += ", first " + std::to_string(shown) + " shown";
     return title + ", " + std::to_string(survey.unexplained.size()) + " unexplained";
 }
 
+// An Auger line is named by its three shells ("KLL", "L3M45M45", "KVV"), a
+// photoelectron line by its level ("2p3/2", or "L3" in X-ray notation): the
+// label says which.
+bool IsAugerLine(const char* line)
+{
+    if (line[0] == '\0' || strchr("KLMNO", line[0]) == NULL)
+        return false;
+    int shells = 0;
+    for (const char* at = line; *at != '\0'; at++)
+        shells += strchr("KLMNOV", *at) != NULL;
+    return shells >= 3;
+}
+
+// A peak's height above the background, when it was found in a spectrum.
+double PeakHeight(const SurveySpectrum* spectrum, size_t peak)
+{
+    return spectrum != NULL ? spectrum->peaks[peak]->height : 0;
+}
+
+// The measured curve, in the picture's own terms.
+PictureCurve DescribeCurve(const SurveySpectrum& spectrum)
+{
+    PictureCurve curve;
+    curve.energy = spectrum.block->binding;
+    curve.intensity = spectrum.block->intensity;
+    curve.background = spectrum.curves->background;
+    return curve;
+}
+
 // The picture speaks the measured scale, as the rows do; its title names
 // what was applied to the energies.
 SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
-                              const std::vector<GivenEnergy>& peaks)
+                              const std::vector<GivenEnergy>& peaks, const SurveySpectrum* spectrum)
 {
     SurveyPicture picture;
-    picture.title = "Survey of " + ListTitle(options, peaks.size(), "peak", "peaks");
+    picture.title = (spectrum != NULL ? spectrum->name + ": " : std::string()) + "Survey of " +
+                    ListTitle(options, peaks.size(), "peak", "peaks");
     size_t shown = std::min(survey.elements.size(), options.limit);
     for (size_t rank = 0; rank < shown; rank++) {
         const SurveyElement& element = survey.elements[rank];
+        picture.elements.push_back(ElementSymbol(element.elementKey));
         for (const SurveyPeak& peak : element.peaks) {
             uint32_t measured = (uint32_t)((int64_t)peaks[peak.peak].corrected - options.shift);
-            picture.peaks.push_back(
-                {measured, ElementSymbol(element.elementKey) + " " + RecordLine(peak.record), (int)rank});
+            const char* line = RecordLine(peak.record);
+            picture.peaks.push_back({measured,
+                                     ElementSymbol(element.elementKey) + " " + line +
+                                         (IsAugerLine(line) ? " (Auger)" : ""),
+                                     (int)rank, PeakHeight(spectrum, peak.peak)});
             if (peak.partnerExpected && peak.contribution != 2)
                 picture.partners.push_back(
                     {peak.partnerEnergy - options.shift, ElementSymbol(element.elementKey), (int)rank});
         }
     }
     for (size_t peak : survey.unexplained)
-        picture.peaks.push_back(
-            {(uint32_t)((int64_t)peaks[peak].corrected - options.shift), "?", -1});
+        picture.peaks.push_back({(uint32_t)((int64_t)peaks[peak].corrected - options.shift), "?",
+                                 -1, PeakHeight(spectrum, peak)});
     picture.tolerance = options.tolerance;
+    if (spectrum != NULL)
+        picture.curve = DescribeCurve(*spectrum);
     return picture;
 }
 
 }  // namespace
 
 int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<GivenEnergy>& peaks,
-                 FILE* out, FILE* err)
+                 const SurveySpectrum* spectrum, FILE* out, FILE* err)
 {
     const FindOptions& options = *rule.options;
     Survey survey = RankSurvey(db, rule, CorrectedEnergies(peaks));
@@ -369,14 +412,14 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
         Printer printer;
         StartOutput(&printer, options, out, SURVEY_COLUMNS,
                     sizeof SURVEY_COLUMNS / sizeof *SURVEY_COLUMNS);
-        PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size()),
-                    SurveyRows(options, survey, peaks));
+        PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size(), spectrum),
+                    SurveyRows(options, survey, peaks, spectrum));
         EndOutput(&printer);
     }
     if (options.svgPath.empty())
         return 0;
     std::string problem;
-    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks), out,
+    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks, spectrum), out,
                            &problem))
         return 0;
     fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),

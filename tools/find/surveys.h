@@ -12,6 +12,7 @@
 #include "find_options.h"
 #include "matching.h"
 #include "output.h"
+#include "spectrum.h"
 
 // One peak as the survey explains it.
 struct SurveyPeak {
@@ -39,7 +40,19 @@ struct Survey {
 // element takes its peaks, the rest are scored again on the peaks left.
 Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<uint32_t>& peaks);
 
+// What the peaks bring when they were found in a spectrum: the name of the
+// file and block for the headline, each peak as found (one per peak given,
+// in the same order) for its height, and the block and its curves for the
+// picture.
+struct SurveySpectrum {
+    std::string name;
+    std::vector<const SpectrumPeak*> peaks;
+    const SpectrumBlock* block;
+    const PeakSearchCurves* curves;
+};
+
 // Ranks the elements, prints them in the chosen format and, with --svg,
-// draws the picture. Returns the status (1 when the picture cannot be written).
+// draws the picture. spectrum is null for peaks given as energies. Returns
+// the status (1 when the picture cannot be written).
 int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<GivenEnergy>& peaks,
-                 FILE* out, FILE* err);
+                 const SurveySpectrum* spectrum, FILE* out, FILE* err);

@@ -1,0 +1,525 @@
+// vantelix-find --spectrum on spectrum files written by the tests: the
+// survey's answer on the peaks found, the listings of blocks and peaks,
+// kinetic-energy files, the picture, and the files and options it refuses.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "find.h"
+#include "fixture_image.h"
+#include "pack.h"
+#include "picture.h"
+#include "synthetic_spectrum.h"
+#include "tool_run.h"
+
+namespace
+{
+
+// Files of the running test alone: tests run in parallel.
+std::string TestFile(const std::string& suffix)
+{
+    return std::string("spectrum-") +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The brass survey (Cu, Zn, C, O at the demonstration data's energies) as
+// two-column text in falling binding energy, as most programs export it.
+SpectrumBlock BrassBlock()
+{
+    SyntheticSpectrum spectrum = SyntheticSurvey(BrassLines());
+    std::swap(spectrum.first, spectrum.last);
+    return MakeSyntheticBlock(spectrum);
+}
+
+ToolRun Find(std::vector<std::string> args, const std::string& input = "")
+{
+    args.insert(args.begin(), "vantelix-find");
+    return RunToolWithInput(RunFind, args, input);
+}
+
+class FindSpectrum : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", Data()});
+        ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
+        WriteText(Survey(), SpectrumText(BrassBlock(), false, 0));
+    }
+    void TearDown() override
+    {
+        remove(Data().c_str());
+        remove(Survey().c_str());
+    }
+    std::string Data()
+    {
+        return TestFile(".bin");
+    }
+    std::string Survey()
+    {
+        return TestFile("-brass.txt");
+    }
+    // vantelix-find on the demonstration data.
+    ToolRun FindWithData(std::vector<std::string> args, const std::string& input = "")
+    {
+        args.insert(args.end(), {"--data", Data()});
+        return Find(args, input);
+    }
+};
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The csv's rows after its header, split at commas (no field here has one).
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> lines = Split(csv, '\n');
+    for (size_t i = 1; i < lines.size(); i++)
+        if (!lines[i].empty())
+            rows.push_back(Split(lines[i], ','));
+    return rows;
+}
+
+const char SPECTRUM_SURVEY_HEADER[] =
+    "rank,element,score,measured_eV,height,shift_eV,line,energy_eV,delta_eV,evidence\n";
+
+} // namespace
+
+TEST_F(FindSpectrum, NamesTheElementsOfASurveyFileWithThePeaksHeights)
+{
+    ToolRun csv = FindWithData({"--spectrum", Survey(), "--tol", "1", "--format", "csv"});
+    ASSERT_EQ(csv.status, EXIT_TOOL_OK) << csv.err;
+    EXPECT_EQ(csv.err, "");
+    ASSERT_EQ(csv.out.substr(0, strlen(SPECTRUM_SURVEY_HEADER)), SPECTRUM_SURVEY_HEADER);
+    std::set<std::string> elements;
+    std::vector<std::vector<std::string>> rows = CsvRows(csv.out);
+    std::vector<SyntheticLine> lines = BrassLines();
+    ASSERT_EQ(rows.size(), lines.size()) << csv.out;
+    for (const std::vector<std::string>& row : rows) {
+        elements.insert(row[1]);
+        double measured = std::stod(row[3]);
+        const SyntheticLine* line = NULL;
+        for (const SyntheticLine& candidate : lines)
+            if (fabs(candidate.binding - measured) < 0.5)
+                line = &candidate;
+        ASSERT_NE(line, nullptr) << "no line at " << row[3];
+        // Heights are the line's, less what smoothing at 1 eV steps takes.
+        EXPECT_NEAR(std::stod(row[4]), line->height, 0.3 * line->height) << row[3];
+    }
+    EXPECT_EQ(elements, (std::set<std::string>{"Cu", "Zn", "C", "O"})) << csv.out;
+    ToolRun table = FindWithData({"--spectrum", Survey(), "--tol", "1"});
+    EXPECT_EQ(table.out.substr(0, table.out.find('\n')),
+              Survey() + ", block 0 of 1 (the widest: 1350.00 to 0.00 eV, 1351 points): Survey of "
+                         "10 peaks \xC2\xB1 1.00 eV: 4 elements, 0 unexplained");
+    EXPECT_NE(table.out.find("Peak (eV)  Height  Line"), std::string::npos) << table.out;
+    // Peaks given as energies have no height column.
+    ToolRun survey = FindWithData({"--survey", "932.7,952.3", "--format", "csv"});
+    EXPECT_EQ(survey.out.substr(0, survey.out.find('\n') + 1),
+              "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n");
+}
+
+TEST_F(FindSpectrum, JsonNestsPeaksUnderElementsThenTheUnexplained)
+{
+    ToolRun run =
+        FindWithData({"--spectrum", Survey(), "--tol", "1", "--element", "Cu", "--format", "json"});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    nlohmann::json answer = nlohmann::json::parse(run.out);
+    ASSERT_EQ(answer.size(), 2u) << run.out;
+    EXPECT_EQ(answer[0]["rank"], 1);
+    EXPECT_EQ(answer[0]["element"], "Cu");
+    EXPECT_EQ(answer[0]["peaks"].size(), 4u);
+    for (const nlohmann::json& peak : answer[0]["peaks"]) {
+        EXPECT_TRUE(peak["height"].is_number()) << peak;
+        EXPECT_GT(peak["height"].get<double>(), 500) << peak;
+    }
+    EXPECT_TRUE(answer[1]["rank"].is_null());
+    EXPECT_TRUE(answer[1]["element"].is_null());
+    EXPECT_EQ(answer[1]["peaks"].size(), 6u) << "Zn, C and O are unexplained";
+    for (const nlohmann::json& peak : answer[1]["peaks"])
+        EXPECT_TRUE(peak["height"].is_number()) << peak;
+}
+
+TEST_F(FindSpectrum, ListsTheBlocksAndThePeaksFound)
+{
+    ToolRun blocks = Find({"--spectrum", Survey(), "--list-blocks", "--format", "csv"});
+    EXPECT_EQ(blocks.status, EXIT_TOOL_OK) << blocks.err;
+    EXPECT_EQ(blocks.out, "block,block_id,sample_id,technique,source,photon_eV,first_eV,last_eV,"
+                          "points\n0,,,,,,1350.00,0.00,1351\n");
+    ToolRun json = Find({"--spectrum", Survey(), "--list-blocks", "--format", "json"});
+    EXPECT_EQ(json.out, "[\n  {\"block\": 0, \"block_id\": null, \"sample_id\": null, "
+                        "\"technique\": null, \"source\": null, \"photon_eV\": null, "
+                        "\"first_eV\": 1350.00, \"last_eV\": 0.00, \"points\": 1351}\n]\n");
+
+    ToolRun peaks = Find({"--spectrum", Survey(), "--list-peaks", "--format", "csv"});
+    ASSERT_EQ(peaks.status, EXIT_TOOL_OK) << peaks.err;
+    EXPECT_EQ(peaks.out.substr(0, peaks.out.find('\n') + 1),
+              "measured_eV,kinetic_eV,height,fwhm_eV,significance\n");
+    std::vector<std::vector<std::string>> rows = CsvRows(peaks.out);
+    ASSERT_EQ(rows.size(), BrassLines().size()) << peaks.out;
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_EQ(row[1], "") << "no photon energy is known";
+        EXPECT_GT(std::stod(row[2]), 500);
+        EXPECT_GT(std::stod(row[3]), 1.5);
+        EXPECT_LT(std::stod(row[3]), 4);
+        EXPECT_GT(std::stod(row[4]), 10);
+    }
+    // With the source, kinetic = photon - binding.
+    ToolRun kinetic =
+        Find({"--spectrum", Survey(), "--list-peaks", "--source", "al", "--format", "csv"});
+    for (const std::vector<std::string>& row : CsvRows(kinetic.out))
+        EXPECT_NEAR(std::stod(row[1]), 1486.6 - std::stod(row[0]), 0.011) << kinetic.out;
+    ToolRun table = Find({"--spectrum", Survey(), "--list-peaks"});
+    EXPECT_EQ(table.out.substr(0, table.out.find('\n', table.out.find('\n') + 1)),
+              Survey() + ", block 0 of 1 (the widest: 1350.00 to 0.00 eV, 1351 points): 10 "
+                         "peaks\nPeak (eV)  Height  FWHM (eV)  Sigma");
+}
+
+// A text file of kinetic energies names the same elements at the same
+// binding energies, and its rows carry the kinetic energy of each peak.
+TEST_F(FindSpectrum, KineticEnergyFilesGiveTheSameAnswer)
+{
+    std::string kineticFile = TestFile("-kinetic.txt");
+    WriteText(kineticFile, SpectrumText(BrassBlock(), true, 1486.6));
+    ToolRun binding = FindWithData({"--spectrum", Survey(), "--tol", "1", "--format", "csv"});
+    ToolRun kinetic = FindWithData(
+        {"--spectrum", kineticFile, "--ke", "--source", "al", "--tol", "1", "--format", "csv"});
+    ASSERT_EQ(kinetic.status, EXIT_TOOL_OK) << kinetic.err;
+    EXPECT_EQ(kinetic.out.substr(0, kinetic.out.find('\n') + 1),
+              "rank,element,score,kinetic_eV,measured_eV,height,shift_eV,line,energy_eV,"
+              "delta_eV,evidence\n");
+    std::vector<std::vector<std::string>> bindingRows = CsvRows(binding.out);
+    std::vector<std::vector<std::string>> kineticRows = CsvRows(kinetic.out);
+    ASSERT_EQ(kineticRows.size(), bindingRows.size()) << kinetic.out;
+    for (size_t i = 0; i < kineticRows.size(); i++) {
+        EXPECT_EQ(kineticRows[i][1], bindingRows[i][1]);
+        EXPECT_NEAR(std::stod(kineticRows[i][4]), std::stod(bindingRows[i][3]), 0.011);
+        EXPECT_NEAR(std::stod(kineticRows[i][3]), 1486.6 - std::stod(kineticRows[i][4]), 0.011);
+    }
+    ToolRun noSource = FindWithData({"--spectrum", kineticFile, "--ke"});
+    EXPECT_EQ(noSource.status, EXIT_TOOL_USAGE);
+    EXPECT_NE(noSource.err.find("--ke needs --source"), std::string::npos) << noSource.err;
+    remove(kineticFile.c_str());
+}
+
+TEST_F(FindSpectrum, AFileOnStandardInputIsReadAsTheFileItself)
+{
+    ToolRun file = FindWithData({"--spectrum", Survey(), "--format", "csv"});
+    ToolRun input = FindWithData({"--spectrum", "-", "--format", "csv"}, ReadText(Survey()));
+    EXPECT_EQ(input.status, EXIT_TOOL_OK) << input.err;
+    EXPECT_EQ(input.out, file.out);
+    ToolRun table = Find({"--spectrum", "-", "--list-peaks"}, "1 2\n");
+    EXPECT_EQ(table.err, "vantelix-find: standard input: block 0: the block has 1 point, fewer "
+                         "than the 16 the peak search needs\n");
+}
+
+// A peak the shift takes below 0 eV has no record to match: it is left
+// out, with a word on standard error, and the rest are answered.
+TEST_F(FindSpectrum, PeaksTheShiftTakesBelowZeroAreLeftOut)
+{
+    ToolRun run = FindWithData({"--spectrum", Survey(), "--shift", "-80", "--format", "csv"});
+    EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    EXPECT_EQ(run.err, "vantelix-find: " + Survey() +
+                           ": 1 peak outside 0 to 42949672.95 eV after the shift, left out of "
+                           "the survey\n");
+    EXPECT_EQ(CsvRows(run.out).size(), BrassLines().size() - 1) << run.out;
+}
+
+namespace
+{
+
+// The labels of the picture's peaks: where each stands across, and its text.
+struct Label {
+    double x;
+    std::string text;
+};
+
+std::vector<Label> PictureLabels(const std::string& svg)
+{
+    std::vector<Label> labels;
+    std::regex label("<text class=\"peak-label\" transform=\"translate\\(([0-9.]+),[^>]*>([^<]*)<");
+    for (std::sregex_iterator at(svg.begin(), svg.end(), label), end; at != end; ++at)
+        labels.push_back({std::stod((*at)[1]), (*at)[2]});
+    std::sort(labels.begin(), labels.end(),
+              [](const Label& a, const Label& b) { return a.x < b.x; });
+    return labels;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// Labels read upwards side by side, at least this far apart (px).
+const double LABEL_GAP = 13;
+
+} // namespace
+
+TEST_F(FindSpectrum, PictureShowsTheCurveItsBackgroundLabelledPeaksAndALegend)
+{
+    std::string picture = TestFile(".svg");
+    ToolRun run = FindWithData({"--spectrum", Survey(), "--tol", "1", "--svg", picture});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    std::string svg = ReadText(picture);
+    EXPECT_EQ(CountOf(svg, "<polyline class=\"measured\""), 1u);
+    EXPECT_EQ(CountOf(svg, "<polyline class=\"background\""), 1u);
+    EXPECT_EQ(CountOf(svg, "<circle "), BrassLines().size()) << "a mark on every peak";
+    std::vector<Label> labels = PictureLabels(svg);
+    ASSERT_EQ(labels.size(), BrassLines().size());
+    // Binding energy falls to the right: Zn 2p1/2 first, Cu 3p3/2 last.
+    EXPECT_EQ(labels.front().text.substr(0, 8), "Zn 2p1/2");
+    EXPECT_EQ(labels.back().text.substr(0, 8), "Cu 3p3/2");
+    for (size_t i = 1; i < labels.size(); i++)
+        EXPECT_GE(labels[i].x - labels[i - 1].x, LABEL_GAP - 0.05)
+            << labels[i - 1].text << " and " << labels[i].text << " overlap";
+    std::regex legend("<text class=\"legend\"[^>]*>([^<]*)<");
+    std::vector<std::string> entries;
+    for (std::sregex_iterator at(svg.begin(), svg.end(), legend), end; at != end; ++at)
+        entries.push_back((*at)[1]);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Zn", "Cu", "C", "O", "unexplained"}));
+    remove(picture.c_str());
+}
+
+// Crowded peaks: labels spread sideways, never overlapping and inside the
+// picture; when more peaks stand than labels fit, explained peaks keep
+// theirs first, then the tallest, and the others keep only their mark.
+TEST(SpectrumPicture, LabelsNeverOverlapHoweverCrowdedThePeaks)
+{
+    struct {
+        const char* name;
+        size_t peaks;
+        double first;   // eV
+        double spacing; // eV
+        size_t labels;
+    } cases[] = {
+        {"a dozen peaks 3 eV apart on a survey", 12, 500, 3, 12},
+        {"peaks at both ends of the axis", 6, 0, 270, 6},
+        {"100 peaks 1 eV apart, more than fit side by side", 100, 600, 1, 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyPicture picture;
+        picture.title = "crowded";
+        picture.tolerance = 50;
+        for (int energy = 0; energy <= 1350; energy++) {
+            picture.curve.energy.push_back(energy);
+            picture.curve.intensity.push_back(1000 + energy);
+            picture.curve.background.push_back(900 + energy);
+        }
+        picture.elements = {"Cu"};
+        for (size_t i = 0; i < c.peaks; i++) {
+            bool explained = i % 10 == 0;
+            picture.peaks.push_back({(uint32_t)((c.first + c.spacing * (double)i) * 100),
+                                     explained ? "Cu 2p3/2" : "?", explained ? 0 : -1,
+                                     100.0 + (double)i});
+        }
+        std::string svg = DrawSurvey(picture);
+        std::vector<Label> labels = PictureLabels(svg);
+        EXPECT_EQ(CountOf(svg, "<circle "), c.peaks);
+        ASSERT_EQ(labels.size(), c.labels);
+        size_t explained = 0;
+        for (size_t i = 0; i < labels.size(); i++) {
+            explained += labels[i].text.substr(0, 2) == "Cu";
+            EXPECT_GE(labels[i].x, 40);
+            EXPECT_LE(labels[i].x, 930);
+            if (i > 0) {
+                EXPECT_GE(labels[i].x - labels[i - 1].x, LABEL_GAP - 0.05)
+                    << labels[i - 1].text << " and " << labels[i].text << " overlap";
+            }
+        }
+        EXPECT_EQ(explained, (c.peaks + 9) / 10) << "every explained peak keeps its label";
+    }
+}
+
+// Lines named by their Auger transition are marked as Auger lines.
+TEST_F(FindSpectrum, PictureMarksAugerLines)
+{
+    std::string data = TestFile("-auger.bin");
+    ASSERT_TRUE(WriteBytes(data, BuildImage({{93270, 0, "Cu", "2p3/2", "Cu"},
+                                             {95230, 0, "Cu", "2p1/2", "Cu"},
+                                             {56800, 0, "Cu", "L3M45M45", "Cu"}})));
+    SyntheticSpectrum spectrum =
+        SyntheticSurvey({{932.7, 9000, 2.2}, {952.3, 4600, 2.4}, {568.0, 3000, 3.0}});
+    WriteText(Survey(), SpectrumText(MakeSyntheticBlock(spectrum), false, 0));
+    std::string picture = TestFile(".svg");
+    ToolRun run = Find({"--spectrum", Survey(), "--data", data, "--svg", picture});
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    std::vector<std::string> texts;
+    for (const Label& label : PictureLabels(ReadText(picture)))
+        texts.push_back(label.text.substr(0, label.text.rfind(' ')));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cu 2p1/2", "Cu 2p3/2", "Cu L3M45M45 (Auger)"}));
+    remove(picture.c_str());
+    remove(data.c_str());
+}
+
+TEST_F(FindSpectrum, BadFilesAndBlocksGetOneLineAndTheirStatus)
+{
+    std::string bad = TestFile("-bad.txt");
+    std::string folder = TestFile("-folder");
+    ASSERT_TRUE(MakeTestFolder(folder));
+    std::string ramp;
+    for (int i = 0; i < 10; i++)
+        ramp += std::to_string(100 + i) + " 50\n";
+    std::string uneven;
+    for (int i = 0; i < 40; i++)
+        uneven += std::to_string(i < 20 ? i : i + 7) + " 50\n";
+    // The reader's own words are its business: only where it stopped is
+    // checked ("FILE:LINE: "), and the whole line of every other refusal.
+    struct {
+        const char* name;
+        std::string text; // written to bad
+        std::vector<std::string> args;
+        int status;
+        std::string start; // of the one line on standard error
+    } cases[] = {
+        {"a folder",
+         "",
+         {"--spectrum", folder},
+         EXIT_TOOL_BAD_DATA,
+         folder + ": not a regular file (a directory, a pipe or a device)\n"},
+        {"no such file",
+         "",
+         {"--spectrum", "missing.txt"},
+         EXIT_TOOL_BAD_DATA,
+         "missing.txt: No such file or directory\n"},
+        {"the reader's refusal",
+         "1 2\n3 4\nthree 5\n",
+         {"--spectrum", bad},
+         EXIT_TOOL_BAD_DATA,
+         bad + ":3: "},
+        {"an empty file", "", {"--spectrum", bad}, EXIT_TOOL_BAD_DATA, bad + ":"},
+        {"too few points",
+         ramp,
+         {"--spectrum", bad},
+         EXIT_TOOL_BAD_DATA,
+         bad + ": block 0: the block has 10 points, fewer than the 16 the peak search needs\n"},
+        {"uneven energies",
+         uneven,
+         {"--spectrum", bad, "--list-peaks"},
+         EXIT_TOOL_BAD_DATA,
+         bad + ": block 0: point 21: a step of 8 eV where the block's steps are 1.179 eV: the "
+               "peak search needs evenly spaced energies\n"},
+        {"a block the file lacks",
+         ramp,
+         {"--spectrum", bad, "--block", "1"},
+         EXIT_TOOL_USAGE,
+         "--block 1: " + bad + " has 1 block (block 0)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(bad, c.text);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--list-peaks") == args.end())
+            args.insert(args.end(), {"--data", Data()});
+        ToolRun run = Find(args);
+        EXPECT_EQ(run.status, c.status);
+        std::string start = "vantelix-find: " + c.start;
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    remove(bad.c_str());
+    RemoveTestFolder(folder);
+}
+
+#ifndef _WIN32
+// Named pipes and sparse giants exist as such on POSIX systems only.
+TEST_F(FindSpectrum, AFifoAndAGiantAreRefusedBeforeAByteIsRead)
+{
+    std::string fifo = TestFile("-fifo");
+    remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ToolRun pipe = Find({"--spectrum", fifo, "--list-blocks"});
+    EXPECT_EQ(pipe.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(pipe.err, "vantelix-find: " + fifo +
+                            ": not a regular file (a directory, a pipe or a device)\n");
+    remove(fifo.c_str());
+    std::string giant = TestFile("-giant.txt");
+    WriteText(giant, "");
+    ASSERT_EQ(truncate(giant.c_str(), (off_t)65 << 20), 0);
+    ToolRun large = Find({"--spectrum", giant, "--list-blocks"});
+    EXPECT_EQ(large.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(large.err, "vantelix-find: " + giant + ": larger than 64 MiB\n");
+    remove(giant.c_str());
+}
+#endif
+
+TEST_F(FindSpectrum, OptionsThatDoNotFitAreUsageErrors)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--list-blocks"}, "--list-blocks needs --spectrum"},
+        {{"--block", "0"}, "--block needs --spectrum"},
+        {{"--spectrum", "s.txt", "--survey", "1,2"},
+         "--peaks, --group, --survey and --spectrum cannot be used together"},
+        {{"--spectrum", "s.txt", "--spectrum", "t.txt"}, "--spectrum given twice"},
+        {{"--spectrum", "s.txt", "--list-blocks", "--list-peaks"},
+         "--list-blocks and --list-peaks cannot be used together"},
+        {{"--spectrum", "s.txt", "--list-blocks", "--tol", "1"},
+         "--tol does not apply to --list-blocks"},
+        {{"--spectrum", "s.txt", "--list-blocks", "--block", "1"},
+         "--block does not apply to --list-blocks"},
+        {{"--spectrum", "s.txt", "--list-peaks", "--svg", "p.svg"},
+         "--svg does not apply to --list-peaks"},
+        {{"--spectrum", "s.txt", "--list-peaks", "--data", "x.bin"},
+         "--data does not apply to --list-peaks"},
+        {{"--spectrum", "s.txt", "--sort", "energy"}, "--sort does not apply to --spectrum"},
+        {{"--spectrum", "s.txt", "284.8"},
+         "--spectrum finds its peaks in the file, not among energies given"},
+        {{"--spectrum", ""}, "--spectrum: an empty file name"},
+        {{"--spectrum", "s.txt", "--block", "-1"}, "--block: not a block number from 0: -1"},
+        {{"--spectrum", "s.txt", "--block", "99999999999999999999999"},
+         "--block: not a block number from 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ToolRun run = Find(c.args);
+        EXPECT_EQ(run.status, EXIT_TOOL_USAGE);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    ToolRun over = FindWithData({"--spectrum", Survey(), "--svg", Survey()});
+    EXPECT_EQ(over.status, EXIT_TOOL_USAGE);
+    EXPECT_EQ(over.err,
+              "vantelix-find: " + Survey() + ": the picture would replace the spectrum file\n");
+}
