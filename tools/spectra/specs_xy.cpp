@@ -356,11 +356,11 @@ bool ReadSpecsXySpectrum(const char* data, size_t size, const SpectrumReadOption
     reader.perSecondSetting = -1;
     TextLine line;
     while (ReadTextLine(&reader.lines, &line)) {
+        if (HoldsNul(line))
+            return FailSpectrum(problem, reader.lines.number, "a NUL byte: not a text file");
         line = TrimTextLine(line);
         if (line.begin == line.end)
             continue;
-        if (HoldsNul(line))
-            return FailSpectrum(problem, reader.lines.number, "a NUL byte: not a text file");
         bool read = line.begin[0] == '#' ? ReadXyMeta(&reader, line) : ReadXyData(&reader, line);
         if (!read)
             return false;

@@ -6,7 +6,8 @@
 namespace
 {
 
-// Lines looked at for a Prodigy export's marks before deciding on plain text.
+// Header lines looked at for a Prodigy export's marks before deciding on
+// plain text.
 #define DETECT_MAX_LINES 64
 
 bool IsProdigyMark(TextLine line)
@@ -35,6 +36,7 @@ SpectrumFormat DetectSpectrumFormat(const char* data, size_t size)
     TextLines lines = StartTextLines(data, size);
     TextLine line;
     bool first = true;
+    // A Prodigy export marks itself in the '#' lines it starts with.
     for (int i = 0; i < DETECT_MAX_LINES && ReadTextLine(&lines, &line); i++) {
         line = TrimTextLine(line);
         if (line.begin == line.end)
@@ -42,6 +44,8 @@ SpectrumFormat DetectSpectrumFormat(const char* data, size_t size)
         if (first && StartsWithIgnoringCase(line, "VAMAS Surface Chemical Analysis"))
             return SPECTRUM_VAMAS;
         first = false;
+        if (line.begin[0] != '#')
+            break;
         if (IsProdigyMark(line))
             return SPECTRUM_XY;
     }

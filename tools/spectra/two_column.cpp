@@ -101,11 +101,11 @@ bool ReadTwoColumnSpectrum(const char* data, size_t size, const SpectrumReadOpti
     size_t headerLines = 0;
     TextLine line;
     while (ReadTextLine(&lines, &line)) {
+        if (HoldsNul(line))
+            return FailSpectrum(problem, lines.number, "a NUL byte: not a text file");
         line = TrimTextLine(line);
         if (line.begin == line.end || line.begin[0] == '#')
             continue;
-        if (HoldsNul(line))
-            return FailSpectrum(problem, lines.number, "a NUL byte: not a text file");
         double energy, intensity;
         bool pair = block.binding.empty() ? FindSeparator(line, &separator, &energy, &intensity)
                                           : ParseColumns(line, separator, &energy, &intensity);
