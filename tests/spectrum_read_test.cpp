@@ -52,6 +52,13 @@ void ExpectValues(const std::vector<double>& actual, std::initializer_list<doubl
     }
 }
 
+// The lines of a text ending its lines in LF; 1 for an empty one.
+size_t CountLines(const std::string& text)
+{
+    size_t feeds = (size_t)std::count(text.begin(), text.end(), '\n');
+    return std::max<size_t>(1, feeds + (!text.empty() && text.back() != '\n'));
+}
+
 bool IsIn(const std::string& text, std::initializer_list<const char*> list)
 {
     for (const char* item : list)
@@ -552,9 +559,10 @@ TEST(VamasRead, IntensityKindFollowsSignalModeAndUnits)
     }
 }
 
-// Broken files, each refused at the line where reading stopped. A case
-// changes one field (or two) of a good two-block file, or cuts the file
-// just before a field; the expected line is given by a field as well.
+// Broken files, each refused at the line where reading stopped (a file
+// that ends too soon: its last line). A case changes one field (or two) of
+// a good two-block file, or cuts the file just before a field; the
+// expected line is given by a field as well.
 TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
 {
     struct Case {
@@ -583,7 +591,7 @@ TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
         {"no blocks", "blocks", "0", "blocks", 0, "no blocks"},
         {"more blocks than the header counts", "blocks", "1", "b1.id", 0,
          "expected 'end of experiment' after the 1 blocks"},
-        {"fewer blocks than the header counts", "blocks", "3", "end", 1,
+        {"fewer blocks than the header counts", "blocks", "3", "end", 0,
          "the file ends where the sample identifier should be"},
         {"no corresponding variables", "b0.variables", "0", "b0.variables", 0,
          "without corresponding variables"},
@@ -606,10 +614,11 @@ TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
          "is not an energy", "b0.units", "s"},
         {"a kinetic abscissa without a source energy", "b0.energy", "1E37", "b0.abscissa", 0,
          "no source energy"},
-        {"cut inside the header", "blocks", nullptr, "blocks", 0,
+        {"cut inside the header", "blocks", nullptr, "blocks", -1,
          "the file ends where the number of blocks should be"},
-        {"cut inside a block", "b1.count", nullptr, "b1.count", 0, "the number of ordinate values"},
-        {"cut inside the ordinates", "b1.last", nullptr, "b1.last", 0, "an ordinate value"},
+        {"cut inside a block", "b1.count", nullptr, "b1.count", -1,
+         "the number of ordinate values"},
+        {"cut inside the ordinates", "b1.last", nullptr, "b1.last", -1, "an ordinate value"},
     };
     for (const Case& test : cases) {
         VamasText file;
@@ -635,7 +644,7 @@ TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
 }
 
 // Cut anywhere, a file is read (when only the end is missing) or refused
-// with a line inside it or just after it: never a crash or a hang.
+// with a line inside it: never a crash or a hang.
 TEST(VamasRead, FileCutAtAnyByteIsReadOrRefused)
 {
     VamasText file;
@@ -643,15 +652,15 @@ TEST(VamasRead, FileCutAtAnyByteIsReadOrRefused)
     file.inclusionCount = -2;
     file.inclusionList = {8, 31};
     std::string text = JoinLines(WriteVamasLines(file).lines, {"\n", "\r\n"});
-    size_t lines = WriteVamasLines(file).lines.size();
     for (size_t size = 0; size < text.size(); size++) {
-        SpectrumRead read = Read(text.substr(0, size));
+        std::string cut = text.substr(0, size);
+        SpectrumRead read = Read(cut);
         if (read.ok) {
             EXPECT_EQ(read.blocks.size(), 2u) << "cut at " << size;
             continue;
         }
         EXPECT_GE(read.problem.line, 1u) << "cut at " << size;
-        EXPECT_LE(read.problem.line, lines + 1) << "cut at " << size;
+        EXPECT_LE(read.problem.line, CountLines(cut)) << "cut at " << size;
         EXPECT_FALSE(read.problem.reason.empty()) << "cut at " << size;
     }
 }
@@ -829,6 +838,8 @@ TEST(SpecsXyRead, BrokenExportsAreRefusedWithTheirLine)
          "998  300", "more than the 2 values"},
         {"a scan on other energies", Replace(XY_EXPORT, "1000  300", "1001  300"), "Scan: 1",
          "other energies"},
+        {"an intensity beyond any spectrum", Replace(XY_EXPORT, "999  200", "999  2e40"),
+         "999  2e40", "1E37 or beyond"},
         {"a value that is not a number", Replace(XY_EXPORT, "999  200", "999  2OO"), "999  2OO",
          "expected an energy and an intensity, found '999  2OO  32.6'"},
         {"an excitation energy that is not a number",
@@ -859,13 +870,13 @@ TEST(SpecsXyRead, BrokenExportsAreRefusedWithTheirLine)
 TEST(SpecsXyRead, ExportCutAtAnyByteIsReadOrRefused)
 {
     std::string text = XY_EXPORT;
-    size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
     for (size_t size = 0; size < text.size(); size++) {
-        SpectrumRead read = Read(text.substr(0, size));
+        std::string cut = text.substr(0, size);
+        SpectrumRead read = Read(cut);
         if (read.ok)
             continue;
         EXPECT_GE(read.problem.line, 1u) << "cut at " << size;
-        EXPECT_LE(read.problem.line, lines + 1) << "cut at " << size;
+        EXPECT_LE(read.problem.line, CountLines(cut)) << "cut at " << size;
     }
 }
 
@@ -928,6 +939,7 @@ TEST(TwoColumnRead, TextThatIsNoSpectrumIsRefusedWithItsLine)
          "found '284.6 1O1'"},
         {"a separator that changes", "284.8;100\n284.6 101\n", BINDING, 2, "found"},
         {"not a number", "284.8 100\n284.6 nan\n", BINDING, 2, "found '284.6 nan'"},
+        {"a value beyond any spectrum", "284.8 100\n284.6 1e38\n", BINDING, 2, "1E37 or beyond"},
         {"a NUL byte", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), BINDING, 3, "a NUL byte"},
         {"kinetic energies without a photon energy", "1398.2 10\n1398.7 20\n",
          SpectrumReadOptions{true, 0, 0}, 1, "need the photon energy"},

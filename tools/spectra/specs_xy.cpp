@@ -79,7 +79,7 @@ void SplitXyMeta(TextLine line, TextLine* key, TextLine* value)
 // A header value that must be a number when it is there at all.
 bool ReadXyNumber(XyReader* reader, TextLine key, TextLine value, double* number)
 {
-    if (ParseSpectrumReal(value, false, number))
+    if (ParseSpectrumReal(value, false, number) && !IsUnknownValue(*number))
         return true;
     return FailSpectrum(reader->problem, reader->lines.number,
                         "expected a number for '" + CopyTextLine(key) + "', found " +
@@ -332,6 +332,9 @@ bool ReadXyData(XyReader* reader, TextLine line)
         !ParseSpectrumReal(TextLine{after, stop}, false, &y))
         return FailSpectrum(reader->problem, reader->lines.number,
                             "expected an energy and an intensity, found " + QuoteTextLine(line));
+    if (IsUnknownValue(x) || IsUnknownValue(y))
+        return FailSpectrum(reader->problem, reader->lines.number,
+                            "a value of 1E37 or beyond: " + QuoteTextLine(line));
     int64_t stated = reader->region.valuesPerCurve;
     if (stated >= 0 && section->x.size() == (uint64_t)stated)
         return FailSpectrum(reader->problem, reader->lines.number,
@@ -365,10 +368,10 @@ bool ReadSpecsXySpectrum(const char* data, size_t size, const SpectrumReadOption
         if (!read)
             return false;
     }
-    if (!FinishXySection(&reader, reader.lines.number) || !FinishXyBlock(&reader))
+    size_t last = CountLastLine(reader.lines);
+    if (!FinishXySection(&reader, last) || !FinishXyBlock(&reader))
         return false;
     if (blocks->empty())
-        return FailSpectrum(problem, reader.lines.number,
-                            "no region holds values on an energy axis");
+        return FailSpectrum(problem, last, "no region holds values on an energy axis");
     return true;
 }

@@ -86,6 +86,11 @@ bool ReadTextLine(TextLines* lines, TextLine* line)
     return true;
 }
 
+size_t CountLastLine(const TextLines& lines)
+{
+    return lines.number > 0 ? lines.number : 1;
+}
+
 size_t CountBytesLeft(const TextLines& lines)
 {
     return (size_t)(lines.end - lines.at);

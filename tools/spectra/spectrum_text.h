@@ -31,6 +31,10 @@ TextLines StartTextLines(const char* data, size_t size);
 // The next line; false at the end of the text.
 bool ReadTextLine(TextLines* lines, TextLine* line);
 
+// The line a problem at the end of the text is on: the last line (1 for an
+// empty text).
+size_t CountLastLine(const TextLines& lines);
+
 // The bytes not yet read: every line still to come takes at least one, so a
 // count of lines larger than this cannot be backed by the file.
 size_t CountBytesLeft(const TextLines& lines);
@@ -62,7 +66,9 @@ bool ParseSpectrumReal(TextLine text, bool commaDecimal, double* value);
 // An optional sign and digits, the whole text, at most 10^15 in size.
 bool ParseSpectrumInteger(TextLine text, int64_t* value);
 
-// VAMAS writes 1E37 (or 1e+037) where a value is not known.
+// VAMAS writes 1E37 (or 1e+037) where a value is not known. No energy,
+// intensity or time comes near it, so the other readers refuse such values:
+// sums and differences of the rest stay finite.
 #define SPECTRUM_UNKNOWN_VALUE 1e37
 bool IsUnknownValue(double value);
 

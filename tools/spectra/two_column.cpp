@@ -119,13 +119,16 @@ bool ReadTwoColumnSpectrum(const char* data, size_t size, const SpectrumReadOpti
                                     std::to_string(TEXT_MAX_HEADER_LINES) + " lines");
         if (!pair)
             continue;
+        if (IsUnknownValue(energy) || IsUnknownValue(intensity))
+            return FailSpectrum(problem, lines.number,
+                                "a value of 1E37 or beyond: " + QuoteTextLine(line));
         if (block.binding.empty())
             block.firstLine = lines.number;
         block.binding.push_back(energy);
         block.intensity.push_back(intensity);
     }
     if (block.binding.size() < 2)
-        return FailSpectrum(problem, lines.number + (lines.number == 0),
+        return FailSpectrum(problem, CountLastLine(lines),
                             block.binding.empty()
                                 ? "not a spectrum: no line holds an energy and an intensity"
                                 : "a single point is not a spectrum");

@@ -195,11 +195,12 @@ bool AppliesTo(VamasCondition condition, const VamasReader& reader)
 
 // --- Lines, counts and numbers -------------------------------------------------
 
+// At the end of the file, the problem is on its last line.
 bool ReadVamasLine(VamasReader* reader, const char* what, TextLine* line)
 {
     if (ReadTextLine(&reader->lines, line))
         return true;
-    return FailSpectrum(reader->problem, reader->lines.number + 1,
+    return FailSpectrum(reader->problem, CountLastLine(reader->lines),
                         std::string("the file ends where ") + what + " should be");
 }
 
@@ -272,7 +273,7 @@ bool ReadVamasIdentifier(VamasReader* reader)
     TextLine line;
     do {
         if (!ReadTextLine(&reader->lines, &line))
-            return FailSpectrum(reader->problem, reader->lines.number + 1,
+            return FailSpectrum(reader->problem, CountLastLine(reader->lines),
                                 "an empty file: not a VAMAS file");
     } while (IsBlankLine(line));
     if (StartsWithIgnoringCase(TrimTextLine(line), VAMAS_IDENTIFIER))
