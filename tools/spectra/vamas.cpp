@@ -165,7 +165,7 @@ bool IsDepthProfile(const std::string& mode)
     return IS_ONE_OF(mode, profiles);
 }
 
-bool AppliesTo(VamasCondition condition, const VamasReader& reader)
+bool MeetsCondition(VamasCondition condition, const VamasReader& reader)
 {
     static const char* const maps[] = {"MAP", "MAPDP"};
     static const char* const views[] = {"MAP", "MAPDP", "MAPSV", "MAPSVDP", "SEM"};
@@ -605,7 +605,7 @@ bool ReadVamasBlock(VamasReader* reader, size_t index, SpectrumBlock* block)
     for (size_t i = 0; i < VAMAS_PARAMETER_COUNT; i++) {
         const VamasParameter& parameter = VAMAS_BLOCK_PARAMETERS[i];
         // The first block holds every parameter; the others, the included ones.
-        if ((index == 0 || reader->included[i]) && AppliesTo(parameter.condition, *reader) &&
+        if ((index == 0 || reader->included[i]) && MeetsCondition(parameter.condition, *reader) &&
             !ReadVamasParameter(reader, parameter))
             return false;
     }
