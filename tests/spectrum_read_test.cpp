@@ -133,8 +133,9 @@ void PutBlock(VamasLines* text, const VamasText& file, size_t index)
     auto has = [&](int parameter) { return index == 0 || IsIncludedAfterFirst(file, parameter); };
     bool map = IsIn(file.mode, {"MAP", "MAPDP"});
     bool profile = IsIn(file.mode, {"MAPDP", "MAPSVDP", "SDP", "SDPSV"});
-    bool ionBeam = IsIn(block.technique, {"FABMS", "FABMS energy spec", "ISS", "SIMS",
-                                          "SIMS energy spec", "SNMS", "SNMS energy spec"});
+    // ISS, and FABMS, SIMS and SNMS, alone or as their energy spectra.
+    bool ionBeam = block.technique == "ISS" || block.technique.rfind("FABMS", 0) == 0 ||
+                   block.technique.rfind("SIMS", 0) == 0 || block.technique.rfind("SNMS", 0) == 0;
     Put(text, block.id, name + "id");
     Put(text, "sample " + std::to_string(index));
     // Dates that are not dates, as real files have them.
@@ -323,10 +324,14 @@ TEST(VamasRead, EveryExperimentModePlacesItsConditionalFields)
         const char* mode;
         const char* technique;
     } cases[] = {
-        {"NORM", "XPS"},    {"MAP", "XPS"},       {"MAPDP", "XPS"},    {"SDP", "XPS"},
-        {"SDPSV", "UPS"},   {"NOEXP", "XPS"},     {"SEM", "XPS"},      {"MAPSV", "XPS"},
-        {"MAPSVDP", "XPS"}, {"NORM", "AES diff"}, {"SDP", "AES diff"}, {"NORM", "SIMS"},
-        {"SDP", "SIMS"},    {"MAPDP", "ISS"},     {"SDP", "XRF"},
+        {"NORM", "XPS"},     {"MAP", "XPS"},
+        {"MAPDP", "XPS"},    {"SDP", "XPS"},
+        {"SDPSV", "UPS"},    {"NOEXP", "XPS"},
+        {"SEM", "XPS"},      {"MAPSV", "XPS"},
+        {"MAPSVDP", "XPS"},  {"NORM", "AES diff"},
+        {"SDP", "AES diff"}, {"NORM", "SIMS"},
+        {"SDP", "SIMS"},     {"MAPDP", "ISS"},
+        {"SDP", "XRF"},      {"NORM", "SNMS energy spectrum"},
     };
     for (const Case& test : cases) {
         VamasText file;

@@ -105,9 +105,10 @@ const VamasParameter VAMAS_BLOCK_PARAMETERS[VAMAS_PARAMETER_COUNT] = {
 
 const char* const VAMAS_EXPERIMENT_MODES[] = {"MAP", "MAPDP", "MAPSV", "MAPSVDP", "NORM",
                                               "SDP", "SDPSV", "SEM",   "NOEXP"};
-// Techniques whose analysis source is an ion or atom beam.
-const char* const VAMAS_ION_TECHNIQUES[] = {
-    "FABMS", "FABMS energy spec", "ISS", "SIMS", "SIMS energy spec", "SNMS", "SNMS energy spec"};
+// Techniques whose analysis source is an ion or atom beam: ISS, and FABMS,
+// SIMS and SNMS, each also as its energy spectrum ("SIMS energy ...").
+const char* const VAMAS_ION_TECHNIQUES[] = {"ISS"};
+const char* const VAMAS_ION_TECHNIQUE_FAMILIES[] = {"FABMS", "SIMS", "SNMS"};
 // Techniques whose depth profiles name a separate sputtering source.
 const char* const VAMAS_PROFILED_TECHNIQUES[] = {"AES diff", "AES dir", "EDX", "ELS",
                                                  "UPS",      "XPS",     "XRF"};
@@ -159,6 +160,16 @@ bool IsOneOf(const std::string& text, const char* const* list, size_t count)
 
 #define IS_ONE_OF(text, list) IsOneOf(text, list, sizeof list / sizeof list[0])
 
+bool IsIonTechnique(const std::string& technique)
+{
+    TextLine name = {technique.data(), technique.data() + technique.size()};
+    for (const char* family : VAMAS_ION_TECHNIQUE_FAMILIES)
+        if (EqualsIgnoringCase(name, family) ||
+            (StartsWithIgnoringCase(name, family) && name.begin[strlen(family)] == ' '))
+            return true;
+    return IS_ONE_OF(technique, VAMAS_ION_TECHNIQUES);
+}
+
 bool IsDepthProfile(const std::string& mode)
 {
     static const char* const profiles[] = {"MAPDP", "MAPSVDP", "SDP", "SDPSV"};
@@ -178,7 +189,7 @@ bool MeetsCondition(VamasCondition condition, const VamasReader& reader)
     case VAMAS_IF_MAP:
         return IS_ONE_OF(reader.mode, maps);
     case VAMAS_IF_SPUTTER_ION:
-        return IsDepthProfile(reader.mode) || IS_ONE_OF(technique, VAMAS_ION_TECHNIQUES);
+        return IsDepthProfile(reader.mode) || IsIonTechnique(technique);
     case VAMAS_IF_FIELD_OF_VIEW:
         return IS_ONE_OF(reader.mode, views);
     case VAMAS_IF_LINESCAN:
