@@ -1,6 +1,7 @@
 // The portable core at the size of the public NIST table and thirty times
 // larger: open and validate, a Find's walk with its match test, formatting
-// every record, beside a one-pass read of the same bytes (the practical limit).
+// every record, beside a one-pass read of the same bytes (the practical limit);
+// and reading a 60-block, 600 KB VAMAS file (--list-blocks reads it whole).
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include "database.h"
 #include "generate.h"
 #include "match.h"
+#include "spectrum.h"
 
 namespace {
 
@@ -121,8 +123,56 @@ void ReadEveryByteOnce(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)size);
 }
 
+// A VAMAS file as instruments write it for a multi-region session: 60
+// regular blocks of 1100 points in c/s, CR LF line ends, about 600 KB.
+std::string MakeSixtyBlockVamas()
+{
+    std::string text = "VAMAS Surface Chemical Analysis Standard Data Transfer Format 1988 May 4\r\n"
+                       "lab\r\ninstrument\r\noperator\r\nexperiment\r\n1\r\ngenerated\r\n"
+                       "NORM\r\nREGULAR\r\n60\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n";
+    char line[64];
+    for (int block = 0; block < 60; block++) {
+        snprintf(line, sizeof line, "region %d\r\nsample\r\n", block);
+        text += line;
+        text += "2024\r\n5\r\n4\r\n15\r\n31\r\n53\r\n0\r\n2\r\ncomment\r\ncomment\r\n"
+                "XPS\r\nAl\r\n1486.6\r\n400\r\n1E37\r\n1E37\r\n1E37\r\n1E37\r\nFAT\r\n"
+                "50\r\n5\r\n4.5\r\n1E37\r\n1200\r\n1200\r\n1E37\r\n1E37\r\n\r\n\r\n"
+                "-1\r\nkinetic energy\r\neV\r\n";
+        snprintf(line, sizeof line, "%.1f\r\n-0.1\r\n", 1500.0 - block * 10);
+        text += line;
+        text += "1\r\ncount rate\r\nc/s\r\npulse counting\r\n0.2\r\n5\r\n70E-9\r\n"
+                "1E37\r\n1E37\r\n1E37\r\n0\r\n1100\r\n0\r\n1E37\r\n";
+        for (int point = 0; point < 1100; point++) {
+            snprintf(line, sizeof line, "%.1f\r\n", 52000.0 + (point * 7919 % 1000) * 1.7);
+            text += line;
+        }
+    }
+    return text + "end of experiment\r\n";
+}
+
+// Reading the whole file, as vantelix-find --list-blocks does before it
+// lists the blocks.
+void ReadSixtyBlockVamas(benchmark::State& state)
+{
+    std::string text = MakeSixtyBlockVamas();
+    SpectrumReadOptions options = {false, 0, 0};
+    size_t points = 0;
+    for (auto _ : state) {
+        std::vector<SpectrumBlock> blocks;
+        SpectrumProblem problem = {0, ""};
+        if (!ReadSpectrum(text.data(), text.size(), options, &blocks, &problem))
+            state.SkipWithError(problem.reason.c_str());
+        points = blocks.empty() ? 0 : blocks.size() * blocks[0].binding.size();
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
+    state.counters["file_kB"] = (double)text.size() / 1000;
+    state.counters["points"] = (double)points;
+}
+
 }  // namespace
 
+BENCHMARK(ReadSixtyBlockVamas)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndValidate)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkWithMatchTest)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatEveryRecord)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,8 @@ def core_table(directory):
         results = json.load(source)["benchmarks"]
     medians = {}
     for result in results:
-        if result.get("aggregate_name") == "median":
+        # The record benchmarks are NAME/RECORDS; the spectrum read has no size.
+        if result.get("aggregate_name") == "median" and "/" in result["run_name"]:
             name, size = result["run_name"].split("/")
             medians[(name, int(size))] = result
     lines = ["| Benchmark | Records | Time (ms) | Records per second | Time / one-pass read |",
@@ -43,6 +44,18 @@ def core_table(directory):
         lines.append("| %s | %d | %.3f | %.3g | %.2f |" % (
             name, size, result["real_time"], result["items_per_second"],
             result["real_time"] / baseline))
+    return lines
+
+
+def spectrum_lines(directory):
+    with open(os.path.join(directory, "core.json")) as source:
+        results = json.load(source)["benchmarks"]
+    lines = []
+    for result in results:
+        if result.get("aggregate_name") == "median" and result["run_name"] == "ReadSixtyBlockVamas":
+            lines.append("Reading a 60-block VAMAS file (%.0f kB, %.0f points), as --list-blocks "
+                         "does: %.2f ms (goal: well under 50 ms)." % (
+                             result["file_kB"], result["points"], result["real_time"]))
     return lines
 
 
@@ -112,6 +125,7 @@ def main():
     out = ["Measured on: %s." % machine(), "",
            "Native core (Google Benchmark, median of 3 repetitions):", ""]
     out += core_table(directory)
+    out += [""] + spectrum_lines(directory)
     out += ["", "Dialog under Wine (in-process, QueryPerformanceCounter, median after one warm-up):", ""]
     out += ui_table(directory)
     out += ["", "Peak identification against general tools (one query: 284.8 ± 0.5 eV):", ""]

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every benchmark and writes build-bench/benchmark-results.md:
 #  - the native core (Google Benchmark) at 33,000 and 1,000,000 records,
-#    beside a one-pass read of the same file;
+#    beside a one-pass read of the same file, and the reading of a 60-block,
+#    600 KB VAMAS file;
 #  - the Windows dialog in-process under Wine at 33,000 and 330,000 records;
 #  - vantelix-find against sqlite3 (with and without an index) and awk on the
 #    1,000,000-record table: one query and a batch of 1,000 peaks;

@@ -244,8 +244,7 @@ TEST_F(FindSpectrum, AFileOnStandardInputIsReadAsTheFileItself)
     EXPECT_EQ(input.status, EXIT_TOOL_OK) << input.err;
     EXPECT_EQ(input.out, file.out);
     ToolRun table = Find({"--spectrum", "-", "--list-peaks"}, "1 2\n");
-    EXPECT_EQ(table.err, "vantelix-find: standard input: block 0: the block has 1 point, fewer "
-                         "than the 16 the peak search needs\n");
+    EXPECT_EQ(table.err, "vantelix-find: standard input:1: a single point is not a spectrum\n");
 }
 
 // A peak the shift takes below 0 eV has no record to match: it is left

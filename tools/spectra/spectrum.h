@@ -21,6 +21,7 @@ struct SpectrumBlock {
     bool counted;              // counts or counts per second: noise follows Poisson
     double secondsPerPoint;    // dwell time per point when known (cps x s = counts); 0 unknown
     size_t firstLine;          // the block's first line in the file, for messages
+    bool perSecond;            // intensities are per second (c/s): x secondsPerPoint = counts
 };
 
 enum SpectrumFormat {
