@@ -17,7 +17,8 @@
 #include "match.h"
 #include "spectrum.h"
 
-namespace {
+namespace
+{
 
 // The data file of a generated table, written once per size.
 const std::string& TableFile(uint32_t records)
@@ -127,9 +128,10 @@ void ReadEveryByteOnce(benchmark::State& state)
 // regular blocks of 1100 points in c/s, CR LF line ends, about 600 KB.
 std::string MakeSixtyBlockVamas()
 {
-    std::string text = "VAMAS Surface Chemical Analysis Standard Data Transfer Format 1988 May 4\r\n"
-                       "lab\r\ninstrument\r\noperator\r\nexperiment\r\n1\r\ngenerated\r\n"
-                       "NORM\r\nREGULAR\r\n60\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n";
+    std::string text =
+        "VAMAS Surface Chemical Analysis Standard Data Transfer Format 1988 May 4\r\n"
+        "lab\r\ninstrument\r\noperator\r\nexperiment\r\n1\r\ngenerated\r\n"
+        "NORM\r\nREGULAR\r\n60\r\n0\r\n0\r\n0\r\n0\r\n0\r\n60\r\n";
     char line[64];
     for (int block = 0; block < 60; block++) {
         snprintf(line, sizeof line, "region %d\r\nsample\r\n", block);
@@ -170,7 +172,7 @@ void ReadSixtyBlockVamas(benchmark::State& state)
     state.counters["points"] = (double)points;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(ReadSixtyBlockVamas)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAndValidate)->Arg(33000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@
 #include "main_dialog.h"
 #include "resource.h"
 
-namespace {
+namespace
+{
 
 double Milliseconds(LARGE_INTEGER start, LARGE_INTEGER end)
 {
@@ -42,8 +43,7 @@ HWND CreateMainDialog()
 }
 
 // Times prepare-then-act runs: one warm-up, then the median of runs.
-template <typename Prepare, typename Act>
-double TimeMedian(int runs, Prepare prepare, Act act)
+template <typename Prepare, typename Act> double TimeMedian(int runs, Prepare prepare, Act act)
 {
     std::vector<double> times;
     for (int run = 0; run <= runs; run++) {
@@ -81,7 +81,7 @@ std::string MostFrequentElement(const char* path)
     return symbol;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -95,7 +95,11 @@ int main(int argc, char** argv)
 
     HWND dialog = NULL;
     double startup = TimeMedian(
-        runs, [&] { if (dialog) CloseDialog(dialog); },
+        runs,
+        [&] {
+            if (dialog)
+                CloseDialog(dialog);
+        },
         [&] { dialog = CreateMainDialog(); });
     printf("startup %.2f\n", startup);
 
@@ -104,15 +108,18 @@ int main(int argc, char** argv)
     printf("choose_element %.2f\n", choose);
     ChooseElement(dialog, "");
 
-    double typical = TimeMedian(runs, [] {}, [&] { SearchEnergy(dialog, "284.8", "0.5"); });
+    double typical = TimeMedian(
+        runs, [] {}, [&] { SearchEnergy(dialog, "284.8", "0.5"); });
     printf("find_typical %.2f rows=%d\n", typical,
            (int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0));
 
-    double every = TimeMedian(runs, [] {}, [&] { SearchEnergy(dialog, "0", "9999999.99"); });
+    double every = TimeMedian(
+        runs, [] {}, [&] { SearchEnergy(dialog, "0", "9999999.99"); });
     printf("find_all %.2f rows=%d\n", every,
            (int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0));
 
-    double sort = TimeMedian(runs, [] {}, [&] { ClickHeader(dialog, 2); });
+    double sort = TimeMedian(
+        runs, [] {}, [&] { ClickHeader(dialog, 2); });
     printf("sort_formula %.2f\n", sort);
 
     // Phases of the full Find: emptying a full list, then filling it.
@@ -134,11 +141,13 @@ int main(int argc, char** argv)
         });
     printf("phase_delete_all_items_only %.2f\n", deleteAll);
     double fill = TimeMedian(
-        runs, [&] { SearchEnergy(dialog, "5000", "0"); }, [&] { SearchEnergy(dialog, "0", "9999999.99"); });
+        runs, [&] { SearchEnergy(dialog, "5000", "0"); },
+        [&] { SearchEnergy(dialog, "0", "9999999.99"); });
     printf("phase_fill_all %.2f\n", fill);
 
     ChooseElement(dialog, element.c_str());
-    double showThis = TimeMedian(runs, [] {}, [&] { ClickButton(dialog, IDC_SHOW_THIS); });
+    double showThis = TimeMedian(
+        runs, [] {}, [&] { ClickButton(dialog, IDC_SHOW_THIS); });
     printf("show_this %.2f rows=%d element=%s\n", showThis,
            (int)SendDlgItemMessageA(dialog, IDC_RESULTS, LVM_GETITEMCOUNT, 0, 0), element.c_str());
     CloseDialog(dialog);

@@ -88,7 +88,8 @@ DatabaseCheck CheckDatabaseImage(const unsigned char* base, uint64_t size)
     return check;
 }
 
-namespace {
+namespace
+{
 
 struct DatabaseStatusEntry {
     DatabaseStatus status;
@@ -97,7 +98,8 @@ struct DatabaseStatusEntry {
     const char* description;
 };
 
-#define DATABASE_STATUS_TABLE_ENTRY(name, atRecord, description) {name, #name, atRecord, description},
+#define DATABASE_STATUS_TABLE_ENTRY(name, atRecord, description)                                   \
+    {name, #name, atRecord, description},
 const DatabaseStatusEntry DATABASE_STATUSES[] = {DATABASE_STATUS_LIST(DATABASE_STATUS_TABLE_ENTRY)};
 #undef DATABASE_STATUS_TABLE_ENTRY
 
@@ -112,7 +114,7 @@ const DatabaseStatusEntry* FindStatusEntry(DatabaseStatus status)
     return &DATABASE_STATUSES[at];
 }
 
-}  // namespace
+} // namespace
 
 const char* DescribeDatabaseStatus(DatabaseStatus status)
 {

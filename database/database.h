@@ -39,21 +39,20 @@ struct Database {
 // recordIndex and offset say which one. The enum, DescribeDatabaseStatus,
 // IsDatabaseStatusAtRecord and FindDatabaseStatus are all made from this
 // list; tests/corpus/expected.txt names the reasons as written here.
-#define DATABASE_STATUS_LIST(X)                                                                 \
-    X(DATABASE_OK, false, "valid")                                                              \
-    X(DATABASE_CANNOT_OPEN, false, "the file cannot be opened")                                 \
-    X(DATABASE_NOT_REGULAR_FILE, false, "not a regular file (a directory, a pipe or a device)") \
-    X(DATABASE_TOO_LARGE, false, "the file is larger than 4 GiB")                               \
-    X(DATABASE_TOO_SMALL, false, "the file is shorter than its 16-byte header")                 \
-    X(DATABASE_CANNOT_MAP, false, "the file cannot be mapped into memory")                      \
-    X(DATABASE_BAD_MAGIC, false, "the file does not start with VANTELIX")                       \
-    X(DATABASE_BAD_SIZE_FIELD, false, "the header's size field differs from the file's size")   \
-    X(DATABASE_RECORD_TRUNCATED, true, "a record runs past the end of the file")                \
-    X(DATABASE_EMPTY_LENGTH, true, "a line or formula length byte is 0")                        \
-    X(DATABASE_TEXT_UNTERMINATED, true, "a line or formula text does not end with its NUL")     \
-    X(DATABASE_TEXT_HAS_NUL, true, "a line or formula text holds a NUL before its end")         \
-    X(DATABASE_BAD_SYMBOL, true,                                                                \
-      "an element symbol is not one or two printable ASCII characters")                         \
+#define DATABASE_STATUS_LIST(X)                                                                    \
+    X(DATABASE_OK, false, "valid")                                                                 \
+    X(DATABASE_CANNOT_OPEN, false, "the file cannot be opened")                                    \
+    X(DATABASE_NOT_REGULAR_FILE, false, "not a regular file (a directory, a pipe or a device)")    \
+    X(DATABASE_TOO_LARGE, false, "the file is larger than 4 GiB")                                  \
+    X(DATABASE_TOO_SMALL, false, "the file is shorter than its 16-byte header")                    \
+    X(DATABASE_CANNOT_MAP, false, "the file cannot be mapped into memory")                         \
+    X(DATABASE_BAD_MAGIC, false, "the file does not start with VANTELIX")                          \
+    X(DATABASE_BAD_SIZE_FIELD, false, "the header's size field differs from the file's size")      \
+    X(DATABASE_RECORD_TRUNCATED, true, "a record runs past the end of the file")                   \
+    X(DATABASE_EMPTY_LENGTH, true, "a line or formula length byte is 0")                           \
+    X(DATABASE_TEXT_UNTERMINATED, true, "a line or formula text does not end with its NUL")        \
+    X(DATABASE_TEXT_HAS_NUL, true, "a line or formula text holds a NUL before its end")            \
+    X(DATABASE_BAD_SYMBOL, true, "an element symbol is not one or two printable ASCII characters") \
     X(DATABASE_BAD_DETAIL_PREFIX, true, "a detail-code prefix is not a printable ASCII character")
 
 #define DATABASE_STATUS_ENUM_ENTRY(name, atRecord, description) name,

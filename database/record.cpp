@@ -72,7 +72,7 @@ uint32_t ParseEnergyText(const char* text, size_t maxChars)
             seenPoint = 1;
         } else if (c >= '0' && c <= '9') {
             if (seenPoint && fractionDigits == 2)
-                continue;  // digits past the second fraction digit are cut
+                continue; // digits past the second fraction digit are cut
             fractionDigits += seenPoint;
             value = value * 10 + (uint64_t)(c - '0');
             // Saturate early so the 64-bit accumulator can never overflow.

@@ -10,19 +10,19 @@
 // not aligned, so the 32-bit fields are kept as bytes and read with the
 // accessors below.
 struct EnergyRecord {
-    unsigned char energy[4];      // u32 LE, hundredths of an electronvolt
-    unsigned char detailCode[4];  // u32 LE: number, prefix character, dash flag
-    unsigned char symbol1;        // first character of the element symbol
-    unsigned char symbol2;        // second character, 0 for one-letter symbols
-    unsigned char lineLength;     // line text size, NUL included
-    unsigned char formulaLength;  // formula text size, NUL included
+    unsigned char energy[4];     // u32 LE, hundredths of an electronvolt
+    unsigned char detailCode[4]; // u32 LE: number, prefix character, dash flag
+    unsigned char symbol1;       // first character of the element symbol
+    unsigned char symbol2;       // second character, 0 for one-letter symbols
+    unsigned char lineLength;    // line text size, NUL included
+    unsigned char formulaLength; // formula text size, NUL included
 };
 
 enum {
     RECORD_HEAD_SIZE = 12,
-    RECORD_FIELD_COUNT = 5,        // element, line, formula, energy, detail code
+    RECORD_FIELD_COUNT = 5, // element, line, formula, energy, detail code
     RECORD_TEXT_BUFFER_SIZE = 1024,
-    RECORD_MAX_TEXT_LENGTH = 254,  // longest line or formula text, NUL excluded
+    RECORD_MAX_TEXT_LENGTH = 254, // longest line or formula text, NUL excluded
 };
 
 // Detail code layout: bits 0-23 the number, 24-30 a prefix character, 31 a dash.

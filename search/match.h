@@ -23,8 +23,8 @@
 #include "record.h"
 
 struct SearchWindow {
-    uint32_t low;   // inclusive
-    uint32_t high;  // inclusive
+    uint32_t low;  // inclusive
+    uint32_t high; // inclusive
 };
 
 // low = energy - dispersion, never below 0; high = energy + dispersion,
@@ -35,7 +35,7 @@ SearchWindow ComputeSearchWindow(uint32_t energy, uint32_t dispersion);
 enum MatchResult {
     MATCH_NO = 0,
     MATCH_YES,
-    MATCH_IF_LINE_CHECKED,  // in the window; the record's line must be checked
+    MATCH_IF_LINE_CHECKED, // in the window; the record's line must be checked
 };
 
 // elementKey 0 means any element. A record of the chosen element (or, with

@@ -42,5 +42,6 @@ SortKey NextSortKey(SortKey old, unsigned clickedColumn)
     unsigned direction = 0;
     if ((old & SORT_COLUMN_MASK) == (clickedColumn & SORT_COLUMN_MASK))
         direction = ((old >> SORT_DIRECTION_SHIFT) & SORT_DIRECTION_MASK) ^ SORT_DESCENDING;
-    return (clickedColumn & SORT_COLUMN_MASK) | ((direction & SORT_DIRECTION_MASK) << SORT_DIRECTION_SHIFT);
+    return (clickedColumn & SORT_COLUMN_MASK) |
+           ((direction & SORT_DIRECTION_MASK) << SORT_DIRECTION_SHIFT);
 }

@@ -14,11 +14,11 @@
 #define QUERY_KEY_MASK 0xFFFFu
 
 struct QueryContext {
-    HWND target;    // the control that receives the answer
-    HWND lines;     // match: the spectral-line list
-    uint32_t low;   // match: lowest energy; lines: element key
-    uint32_t high;  // match: highest energy
-    uint32_t mode;  // mode in bits 28-31; match: element key in bits 0-15
+    HWND target;   // the control that receives the answer
+    HWND lines;    // match: the spectral-line list
+    uint32_t low;  // match: lowest energy; lines: element key
+    uint32_t high; // match: highest energy
+    uint32_t mode; // mode in bits 28-31; match: element key in bits 0-15
     // elements: one bit per element key already listed, or null. Each lookup
     // in the combo box is a window message, costly under Wine, so a symbol
     // is looked up once rather than once per record.

@@ -22,14 +22,14 @@ std::vector<CorpusEntry> LoadCorpus(const char* listPath)
         std::istringstream fields(line);
         std::string file, reason, extra;
         if (!(fields >> file)) {
-            continue;  // a blank line
+            continue; // a blank line
         }
         DatabaseStatus expected = DATABASE_OK;
         if (!(fields >> reason) || (fields >> extra)) {
             ADD_FAILURE() << listPath << ":" << number << ": not a FILE REASON pair: " << line;
         } else if (!FindDatabaseStatus(reason.c_str(), &expected) || expected == DATABASE_OK) {
-            ADD_FAILURE() << listPath << ":" << number << ": not a reason to reject a file: "
-                          << reason;
+            ADD_FAILURE() << listPath << ":" << number
+                          << ": not a reason to reject a file: " << reason;
         } else {
             corpus.push_back(CorpusEntry{folder + file, expected});
         }

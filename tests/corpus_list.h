@@ -7,7 +7,7 @@
 #include "database.h"
 
 struct CorpusEntry {
-    std::string file;  // path relative to the test's working directory
+    std::string file; // path relative to the test's working directory
     DatabaseStatus expected;
 };
 

@@ -19,7 +19,8 @@
 #include "database.h"
 #include "fixture_image.h"
 
-namespace {
+namespace
+{
 
 #ifdef _WIN32
 // Nobody holds the file when it can be opened for writing with no sharing.
@@ -84,7 +85,7 @@ const std::vector<FixtureRecord> TWO_RECORDS = {
     {71080, 12345, "Fe", "2p3/2", "Fe2O3"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
 {
@@ -113,8 +114,8 @@ TEST(DatabaseCorpus, EveryBrokenFileIsRejectedForItsReasonAndNothingStaysHeld)
 TEST(DatabaseCorpus, EveryReasonAnImageCanGiveHasABrokenFile)
 {
     static const DatabaseStatus NOT_FROM_BYTES[] = {
-        DATABASE_OK, DATABASE_CANNOT_OPEN, DATABASE_NOT_REGULAR_FILE, DATABASE_TOO_LARGE,
-        DATABASE_CANNOT_MAP,
+        DATABASE_OK,        DATABASE_CANNOT_OPEN, DATABASE_NOT_REGULAR_FILE,
+        DATABASE_TOO_LARGE, DATABASE_CANNOT_MAP,
     };
     std::set<DatabaseStatus> shown;
     for (const CorpusEntry& entry : LoadCorpus())
@@ -134,7 +135,7 @@ TEST(DatabaseCorpus, ListLinesThatNameNoReasonFailTheTest)
 {
     static const struct {
         const char* line;
-        const char* failure;  // empty when the line is a valid entry
+        const char* failure; // empty when the line is a valid entry
     } cases[] = {
         {"kept.bin DATABASE_BAD_MAGIC", ""},
         {"", ""},
@@ -147,7 +148,8 @@ TEST(DatabaseCorpus, ListLinesThatNameNoReasonFailTheTest)
     std::string text;
     for (const auto& c : cases)
         text += std::string(c.line) + "\n";
-    ASSERT_TRUE(WriteBytes("corpus_list_test.txt", std::vector<unsigned char>(text.begin(), text.end())));
+    ASSERT_TRUE(
+        WriteBytes("corpus_list_test.txt", std::vector<unsigned char>(text.begin(), text.end())));
 
     ::testing::TestPartResultArray failures;
     std::vector<CorpusEntry> corpus;
@@ -164,7 +166,8 @@ TEST(DatabaseCorpus, ListLinesThatNameNoReasonFailTheTest)
         ASSERT_LT(failure, failures.size());
         std::string message = failures.GetTestPartResult(failure++).message();
         EXPECT_NE(message.find("corpus_list_test.txt:" + std::to_string(i + 1) + ": "),
-                  std::string::npos) << message;
+                  std::string::npos)
+            << message;
         EXPECT_NE(message.find(cases[i].failure), std::string::npos) << message;
     }
     EXPECT_EQ(failure, failures.size());
@@ -223,7 +226,7 @@ TEST(DatabaseOpen, SizesAtTheHeaderBoundary)
 TEST(DatabaseOpen, MissingFileHoldsNothing)
 {
     Database db = {};
-    db.view = (const unsigned char*)&db;  // stale values must be reset
+    db.view = (const unsigned char*)&db; // stale values must be reset
     OpenDatabase("no_such_file.bin", &db);
     ExpectClosed(db);
 }
@@ -253,9 +256,9 @@ TEST(DatabaseOpen, BytesNoWalkReadsOpenAndTheirStartIsKnown)
 {
     struct HiddenCase {
         const char* name;
-        uint32_t count;       // the header's count
-        size_t extra;         // bytes added after the records
-        uint64_t recordsEnd;  // where the counted records end
+        uint32_t count;      // the header's count
+        size_t extra;        // bytes added after the records
+        uint64_t recordsEnd; // where the counted records end
     } cases[] = {
         {"whole", 2, 0, 57},
         {"a count one too small", 1, 0, 33},
@@ -283,7 +286,7 @@ TEST(DatabaseOpen, BytesNoWalkReadsOpenAndTheirStartIsKnown)
 TEST(DatabaseOpen, RejectionNamesTheRecordAndItsOffset)
 {
     std::vector<unsigned char> image = BuildImage(TWO_RECORDS);
-    image[16 + 17 + 10] = 0;  // line length byte of the second record
+    image[16 + 17 + 10] = 0; // line length byte of the second record
     DatabaseCheck check = CheckDatabaseImage(image.data(), image.size());
     EXPECT_EQ(check.status, DATABASE_EMPTY_LENGTH);
     EXPECT_EQ(check.recordIndex, 1u);

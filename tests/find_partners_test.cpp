@@ -15,7 +15,8 @@
 #include "partners.h"
 #include "tool_run.h"
 
-namespace {
+namespace
+{
 
 // The nearest peak as the rule states it, by looking at every peak.
 bool ScanForNearestPeak(const std::vector<uint32_t>& peaks, const std::vector<bool>& taken,
@@ -41,11 +42,11 @@ bool ScanForNearestPeak(const std::vector<uint32_t>& peaks, const std::vector<bo
 // its partner under its own peak. Ab's doublets near 300 and 500 eV outrank
 // Bc, whose 2p3/2 near 297 eV has its partner at Ab's 303 eV.
 const std::vector<FixtureRecord> DOUBLETS = {
-    {10000, 1, "Xa", "2p3/2", "Xa"},    {10101, 2, "Xa", "2p1/2", "Xa"},
-    {20000, 3, "Yb", "3p3/2", "Yb"},    {20000, 4, "Yb", "3p1/2", "Yb"},
-    {30000, 5, "Ab", "3d5/2", "Ab"},    {30300, 6, "Ab", "3d3/2", "Ab"},
-    {50000, 7, "Ab", "4p3/2", "Ab"},    {51000, 8, "Ab", "4p1/2", "Ab"},
-    {29700, 9, "Bc", "2p3/2", "Bc"},    {30300, 10, "Bc", "2p1/2", "Bc"},
+    {10000, 1, "Xa", "2p3/2", "Xa"}, {10101, 2, "Xa", "2p1/2", "Xa"},
+    {20000, 3, "Yb", "3p3/2", "Yb"}, {20000, 4, "Yb", "3p1/2", "Yb"},
+    {30000, 5, "Ab", "3d5/2", "Ab"}, {30300, 6, "Ab", "3d3/2", "Ab"},
+    {50000, 7, "Ab", "4p3/2", "Ab"}, {51000, 8, "Ab", "4p1/2", "Ab"},
+    {29700, 9, "Bc", "2p3/2", "Bc"}, {30300, 10, "Bc", "2p1/2", "Bc"},
     {40000, 11, "Bc", "1s", "Bc"},
 };
 
@@ -101,8 +102,9 @@ int64_t ReadHundredths(const std::string& text)
     return (int64_t)(std::stod(text) * 100 + 0.5);
 }
 
-class FindPartnersOnFixture : public testing::Test {
-protected:
+class FindPartnersOnFixture : public testing::Test
+{
+  protected:
     std::string data;
     void SetUp() override
     {
@@ -110,7 +112,10 @@ protected:
                testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
         ASSERT_TRUE(WriteBytes(data, BuildImage(DOUBLETS)));
     }
-    void TearDown() override { remove(data.c_str()); }
+    void TearDown() override
+    {
+        remove(data.c_str());
+    }
     ToolRun Find(std::vector<std::string> args, const std::string& input)
     {
         args.insert(args.begin(), "vantelix-find");
@@ -119,7 +124,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 // Peaks with runs of equal energies and taken peaks scattered among them:
 // the look-up agrees with a scan of every peak for each expected energy,
@@ -130,7 +135,7 @@ TEST(FindNearestPeak, AgreesWithAScanOfEveryPeak)
     uint32_t seed = 12345;
     for (int i = 0; i < 400; i++) {
         seed = seed * 1103515245u + 12345u;
-        peaks.push_back(10000 + (seed >> 16) % 40 * 3);  // about ten peaks per energy
+        peaks.push_back(10000 + (seed >> 16) % 40 * 3); // about ten peaks per energy
     }
     PeakIndex index;
     BuildPeakIndex(peaks, &index);
@@ -143,7 +148,7 @@ TEST(FindNearestPeak, AgreesWithAScanOfEveryPeak)
         for (int64_t expected = 9940; expected <= 10180; expected++) {
             for (size_t own : owns) {
                 for (uint32_t tolerance : tolerances) {
-                    size_t wanted = SIZE_MAX;  // none
+                    size_t wanted = SIZE_MAX; // none
                     ScanForNearestPeak(peaks, taken, expected, tolerance, own, &wanted);
                     size_t place = 0;
                     const FreePeaks* serving = round == 0 ? NULL : &freePeaks;

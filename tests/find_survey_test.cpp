@@ -16,7 +16,8 @@
 #include "fixture_image.h"
 #include "tool_run.h"
 
-namespace {
+namespace
+{
 
 // The demonstration data packed for the running test alone: tests run in
 // parallel, and Windows cannot replace a file another process has mapped.
@@ -33,14 +34,18 @@ ToolRun Find(std::vector<std::string> args, const std::string& input = "")
     return RunToolWithInput(RunFind, args, input);
 }
 
-class FindOnDemoData : public testing::Test {
-protected:
+class FindOnDemoData : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", DemoData()});
         ASSERT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
     }
-    void TearDown() override { remove(DemoData().c_str()); }
+    void TearDown() override
+    {
+        remove(DemoData().c_str());
+    }
 };
 
 // The survey's csv: per row the element (empty when unexplained) and the peak.
@@ -93,18 +98,23 @@ struct Material {
 // would choose.
 const Material MATERIALS[] = {
     {"brass (Cu-Zn) with adventitious carbon: Cu 2p3/2, 2p1/2, 3p; Zn 2p3/2, 2p1/2, 3p; C 1s",
-     "932.6,952.4,75.1,1021.7,1044.7,88.6,284.8", {"Cu", "Zn", "C"}},
+     "932.6,952.4,75.1,1021.7,1044.7,88.6,284.8",
+     {"Cu", "Zn", "C"}},
     {"gold film on silicon: Au 4f7/2, 4f5/2, 4d5/2, 4d3/2, 4p3/2; Si 2p, 2s",
-     "84.0,87.7,335.1,353.2,546.3,99.3,150.5", {"Au", "Si"}},
+     "84.0,87.7,335.1,353.2,546.3,99.3,150.5",
+     {"Au", "Si"}},
     {"silver foil with adventitious carbon: Ag 3d5/2, 3d3/2, 3p3/2, 3p1/2, 3s; C 1s",
-     "368.2,374.2,573.0,604.0,719.0,284.8", {"Ag", "C"}},
+     "368.2,374.2,573.0,604.0,719.0,284.8",
+     {"Ag", "C"}},
     {"permalloy (Ni-Fe): Ni 2p3/2, 2p1/2, 3p; Fe 2p3/2, 2p1/2, 3p",
-     "852.7,870.0,66.2,706.8,719.9,52.8", {"Ni", "Fe"}},
+     "852.7,870.0,66.2,706.8,719.9,52.8",
+     {"Ni", "Fe"}},
     {"platinum-palladium alloy: Pt 4f7/2, 4f5/2, 4d5/2, 4d3/2; Pd 3d5/2, 3d3/2",
-     "71.1,74.4,314.6,331.6,335.2,340.5", {"Pt", "Pd"}},
+     "71.1,74.4,314.6,331.6,335.2,340.5",
+     {"Pt", "Pd"}},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FindOnDemoData, RealSurveysNameTheirTrueElementsFirst)
 {
@@ -118,7 +128,8 @@ TEST_F(FindOnDemoData, RealSurveysNameTheirTrueElementsFirst)
         EXPECT_EQ(rows.size(), peaks) << run.out;
         for (const SurveyRow& row : rows) {
             EXPECT_EQ(material.elements.count(row.element), 1u)
-                << "peak " << row.measured << " went to '" << row.element << "'\n" << run.out;
+                << "peak " << row.measured << " went to '" << row.element << "'\n"
+                << run.out;
             seen.insert(row.element);
             EXPECT_LE(std::stoul(row.rank), material.elements.size()) << run.out;
         }
@@ -132,20 +143,21 @@ TEST_F(FindOnDemoData, APartnerDecidesBetweenCarbonAndRuthenium)
 {
     // Ruthenium metal: Ru 3d5/2 280.0, 3d3/2 284.2, 3p3/2 461.5, 3p1/2 483.5.
     ToolRun ruthenium = Find({"--survey", "280.0,284.3,461.5,483.5", "--format", "csv"});
-    EXPECT_EQ(ruthenium.out, "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
-                             "1,Ru,8,280.00,+0.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
-                             "1,Ru,8,284.30,+0.00,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
-                             "1,Ru,8,461.50,+0.00,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
-                             "1,Ru,8,483.50,+0.00,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
+    EXPECT_EQ(ruthenium.out,
+              "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
+              "1,Ru,8,280.00,+0.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
+              "1,Ru,8,284.30,+0.00,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
+              "1,Ru,8,461.50,+0.00,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
+              "1,Ru,8,483.50,+0.00,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
     // Carbon on gold, no ruthenium: Ru 3d3/2 would need its 3d5/2 near 280.2.
-    ToolRun carbon = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format",
-                           "csv"});
+    ToolRun carbon =
+        Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format", "csv"});
     EXPECT_NE(carbon.out.find("\n2,C,1,284.40,+0.00,1s,284.20,-0.20,no spin-orbit partner\n"),
               std::string::npos)
         << carbon.out;
     EXPECT_EQ(carbon.out.find(",Ru,"), std::string::npos) << carbon.out;
-    ToolRun evidence = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1",
-                             "--element", "Ru", "--format", "csv"});
+    ToolRun evidence = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--element",
+                             "Ru", "--format", "csv"});
     EXPECT_EQ(evidence.out.find(",Ru,"), std::string::npos)
         << "alone, Ru 3d3/2 with no 3d5/2 scores 0: " << evidence.out;
 }
@@ -160,21 +172,28 @@ TEST_F(FindOnDemoData, PartnersAreFoundAmongTheOtherEnergiesOnly)
         std::string input;
         std::string expected;
     } cases[] = {
-        {"a single energy: expected, never found", {"706.9", "--element", "Fe"}, "",
+        {"a single energy: expected, never found",
+         {"706.9", "--element", "Fe"},
+         "",
          std::string(header) + "706.90,+0.00,Fe,2p3/2,Fe,706.80,-0.10,0,2p1/2,720.00,\n"},
-        {"a batch: found at the nearest other energy", {"-", "--element", "Fe"},
+        {"a batch: found at the nearest other energy",
+         {"-", "--element", "Fe"},
          "706.9\n719.8\n720.3\n",
          std::string(header) + "706.90,+0.00,Fe,2p3/2,Fe,706.80,-0.10,0,2p1/2,720.00,719.80\n"
                                "719.80,+0.00,Fe,2p1/2,Fe,719.90,+0.10,0,2p3/2,706.70,706.90\n"
                                "720.30,+0.00,Fe,2p1/2,Fe,719.90,-0.40,0,2p3/2,707.20,706.90\n"},
         {"a partner at its own position is not found by its own peak",
-         {"-", "--element", "Fe", "--line", "3p1/2"}, "52.7\n706.8\n",
+         {"-", "--element", "Fe", "--line", "3p1/2"},
+         "52.7\n706.8\n",
          std::string(header) + "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,\n"},
-        {"but by the same energy given again", {"-", "--element", "Fe", "--line", "3p1/2"},
+        {"but by the same energy given again",
+         {"-", "--element", "Fe", "--line", "3p1/2"},
          "52.7\n52.7\n",
          std::string(header) + "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,52.70\n"
                                "52.70,+0.00,Fe,3p1/2,Fe,52.70,+0.00,0,3p3/2,52.70,52.70\n"},
-        {"s lines have none", {"284.2", "--element", "C", "--tol", "0"}, "",
+        {"s lines have none",
+         {"284.2", "--element", "C", "--tol", "0"},
+         "",
          std::string(header) + "284.20,+0.00,C,1s,C,284.20,+0.00,0,,,\n"},
     };
     for (const auto& c : cases) {
@@ -195,8 +214,8 @@ TEST_F(FindOnDemoData, PartnersAreFoundAmongTheOtherEnergiesOnly)
 TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
 {
     // Au 4f7/2 (83.90) by Al K-alpha with a 4.5 eV work function: 1486.6 - 83.9 - 4.5.
-    ToolRun gold = Find({"1398.2", "--ke", "--source", "al", "--work-function", "4.5",
-                         "--element", "Au", "--tol", "0.2", "--format", "csv"});
+    ToolRun gold = Find({"1398.2", "--ke", "--source", "al", "--work-function", "4.5", "--element",
+                         "Au", "--tol", "0.2", "--format", "csv"});
     EXPECT_EQ(gold.status, EXIT_TOOL_OK) << gold.err;
     EXPECT_EQ(gold.out, "kinetic_eV,measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,"
                         "detail_code,partner_line,partner_expected_eV,partner_found_eV\n"
@@ -211,15 +230,16 @@ TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
     // Zn 2p1/2 (1044.7) lies outside the survey of kinetic energies given.
     ToolRun brass = Find({"--survey", "-", "--ke", "--source", "mg", "--format", "csv"},
                          "321.0\n301.2\n231.9\n");
-    EXPECT_EQ(brass.out,
-              "rank,element,score,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
-              "1,Cu,4,321.00,932.60,+0.00,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
-              "1,Cu,4,301.20,952.40,+0.00,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
-              "2,Zn,1,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,"
-              "partner 2p1/2 expected at 1044.80: outside the survey\n");
+    EXPECT_EQ(
+        brass.out,
+        "rank,element,score,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
+        "1,Cu,4,321.00,932.60,+0.00,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
+        "1,Cu,4,301.20,952.40,+0.00,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
+        "2,Zn,1,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,"
+        "partner 2p1/2 expected at 1044.80: outside the survey\n");
     // The same peaks as binding energies by a photon energy given in eV.
-    ToolRun number = Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format",
-                           "csv"});
+    ToolRun number =
+        Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format", "csv"});
     EXPECT_NE(number.out.find("1,Cu,4,554.00,932.60,+0.00,2p3/2"), std::string::npos) << number.out;
 
     struct {
@@ -229,9 +249,12 @@ TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
     } refused[] = {
         {{"100", "--ke"}, EXIT_TOOL_USAGE, "--ke needs --source"},
         {{"100", "--ke", "--source", "xx"}, EXIT_TOOL_USAGE, "--source: al, mg, ag, cr, ga"},
-        {{"1490", "--ke", "--source", "al"}, EXIT_TOOL_BAD_DATA,
-         "kinetic energy 1490.00 eV is above the photon energy minus the work function (1486.60 eV)"},
-        {{"1485", "--ke", "--source", "al", "--work-function", "2"}, EXIT_TOOL_BAD_DATA,
+        {{"1490", "--ke", "--source", "al"},
+         EXIT_TOOL_BAD_DATA,
+         "kinetic energy 1490.00 eV is above the photon energy minus the work function (1486.60 "
+         "eV)"},
+        {{"1485", "--ke", "--source", "al", "--work-function", "2"},
+         EXIT_TOOL_BAD_DATA,
          "kinetic energy 1485.00 eV is above"},
     };
     for (const auto& c : refused) {
@@ -312,10 +335,12 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
           "-0.5"},
          "2 peaks \xC2\xB1 0.50 eV (kinetic energies, photon 1486.60 eV, work function 4.50 eV, "
          "shift -0.50 eV): "},
-        {{"--peaks", "84.5,88.2", "--shift", "-0.5"}, "2 peaks \xC2\xB1 0.50 eV (shift -0.50 eV): "},
+        {{"--peaks", "84.5,88.2", "--shift", "-0.5"},
+         "2 peaks \xC2\xB1 0.50 eV (shift -0.50 eV): "},
         {{"--survey", "1402.7", "--ke", "--source", "al"},
          "Survey of 1 peak \xC2\xB1 0.50 eV (kinetic energies, photon 1486.60 eV): "},
-        {{"84.5", "--shift", "-0.5"}, "84.00 eV \xC2\xB1 0.50 eV (measured 84.50 eV, shift -0.50 eV): "},
+        {{"84.5", "--shift", "-0.5"},
+         "84.00 eV \xC2\xB1 0.50 eV (measured 84.50 eV, shift -0.50 eV): "},
         {{"--group", "1402.7", "--ke", "--source", "al", "--shift", "0.1"},
          "84.00 eV \xC2\xB1 0.50 eV (kinetic 1402.70 eV, photon 1486.60 eV: binding 83.90 eV, "
          "shift +0.10 eV): "},

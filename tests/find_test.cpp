@@ -26,28 +26,22 @@
 #include "find_options.h"
 #include "matching.h"
 
-namespace {
+namespace
+{
 
 const std::vector<FixtureRecord> FIND_RECORDS = {
-    {29130, 101, "C", "1s", "CO2"},
-    {28480, 0x41000066, "C", "1s", "C"},
-    {28510, 103, "C", "1S", "CH4"},
-    {53550, 104, "O", "1s", "CO2"},
-    {102180, 105, "Zn", "2p3/2", "ZnS"},
-    {16190, 106, "S", "2p", "ZnS"},
-    {102170, 107, "Zn", "2p3/2", "ZnO"},
-    {53020, 108, "O", "1s", "ZnO"},
-    {16160, 109, "S", "2p", "CdS"},
-    {28490, 110, "C", "1s", "C"},
-    {28440, 111, "C", "1s", "C"},
-    {28480, 112, "", "1s", "no symbol"},
-    {102230, 113, "Zn", "2p3/2", "Zn(S)"},
-    {16150, 114, "S", "2p", "Zn(S)"},
+    {29130, 101, "C", "1s", "CO2"},        {28480, 0x41000066, "C", "1s", "C"},
+    {28510, 103, "C", "1S", "CH4"},        {53550, 104, "O", "1s", "CO2"},
+    {102180, 105, "Zn", "2p3/2", "ZnS"},   {16190, 106, "S", "2p", "ZnS"},
+    {102170, 107, "Zn", "2p3/2", "ZnO"},   {53020, 108, "O", "1s", "ZnO"},
+    {16160, 109, "S", "2p", "CdS"},        {28490, 110, "C", "1s", "C"},
+    {28440, 111, "C", "1s", "C"},          {28480, 112, "", "1s", "no symbol"},
+    {102230, 113, "Zn", "2p3/2", "Zn(S)"}, {16150, 114, "S", "2p", "Zn(S)"},
     {16230, 115, "S", "2p", "ZnS"},
 };
 
 const char MATCH_HEADER[] = "measured_eV,shift_eV,element,line,formula,energy_eV,delta_eV,"
-                           "detail_code,partner_line,partner_expected_eV,partner_found_eV\n";
+                            "detail_code,partner_line,partner_expected_eV,partner_found_eV\n";
 
 struct FindCase {
     const char* name;
@@ -63,46 +57,65 @@ const std::string C_BY_DELTA = "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
 
 const FindCase FIND_CASES[] = {
     {"by |delta| then energy; window ends inclusive; no symbol-less records",
-     {"284.8", "--tol", "0.5"}, "", MATCH_HEADER + C_BY_DELTA},
+     {"284.8", "--tol", "0.5"},
+     "",
+     MATCH_HEADER + C_BY_DELTA},
     {"a charge-reference shift moves the window and is reported",
-     {"285.3", "--tol", "0.5", "--shift", "-0.5"}, "",
+     {"285.3", "--tol", "0.5", "--shift", "-0.5"},
+     "",
      std::string(MATCH_HEADER) + "285.30,-0.50,C,1s,C,284.80,+0.00,A102,,,\n"
                                  "285.30,-0.50,C,1s,C,284.90,+0.10,110,,,\n"
                                  "285.30,-0.50,C,1S,CH4,285.10,+0.30,103,,,\n"
                                  "285.30,-0.50,C,1s,C,284.40,-0.40,111,,,\n"},
-    {"descending energy, values after '='", {"284.8", "--tol=0.5", "--sort=-energy"}, "",
+    {"descending energy, values after '='",
+     {"284.8", "--tol=0.5", "--sort=-energy"},
+     "",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"
                                  "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
                                  "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
                                  "284.80,+0.00,C,1s,C,284.40,-0.40,111,,,\n"},
-    {"formula order keeps file order among equals", {"284.8", "--tol", "0.5", "--sort", "formula"},
+    {"formula order keeps file order among equals",
+     {"284.8", "--tol", "0.5", "--sort", "formula"},
      "",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
                                  "284.80,+0.00,C,1s,C,284.90,+0.10,110,,,\n"
                                  "284.80,+0.00,C,1s,C,284.40,-0.40,111,,,\n"
                                  "284.80,+0.00,C,1S,CH4,285.10,+0.30,103,,,\n"},
-    {"lines compare without letter case", {"284.8", "--tol", "0.5", "--element", "C", "--line", "1S"},
-     "", MATCH_HEADER + C_BY_DELTA},
+    {"lines compare without letter case",
+     {"284.8", "--tol", "0.5", "--element", "C", "--line", "1S"},
+     "",
+     MATCH_HEADER + C_BY_DELTA},
     {"the element's letter case is ignored, as in the window's element choice",
-     {"284.8", "--tol", "0.5", "--element", "c"}, "", MATCH_HEADER + C_BY_DELTA},
+     {"284.8", "--tol", "0.5", "--element", "c"},
+     "",
+     MATCH_HEADER + C_BY_DELTA},
     {"blanks after a number on an input line are accepted like those before it",
-     {"-", "--tol", "0"}, "  284.8 \t\r\n291.3\t \n",
+     {"-", "--tol", "0"},
+     "  284.8 \t\r\n291.3\t \n",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
                                  "291.30,+0.00,C,1s,CO2,291.30,+0.00,101,,,\n"},
     {"an input line is one value whatever its length",
-     {"-", "--tol", "0"}, "284.8" + std::string(300, '0') + "\n",
+     {"-", "--tol", "0"},
+     "284.8" + std::string(300, '0') + "\n",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"},
     {"empty input gives the csv header alone", {"-"}, "", MATCH_HEADER},
     {"blank input gives the csv header alone", {"-"}, "\n \n\n", MATCH_HEADER},
-    {"an unlisted line matches nothing", {"284.8", "--tol", "0.5", "--element", "C", "--line", "2p"},
-     "", MATCH_HEADER},
-    {"a limit per energy", {"284.8", "--tol", "0.5", "--limit", "1"}, "",
+    {"an unlisted line matches nothing",
+     {"284.8", "--tol", "0.5", "--element", "C", "--line", "2p"},
+     "",
+     MATCH_HEADER},
+    {"a limit per energy",
+     {"284.8", "--tol", "0.5", "--limit", "1"},
+     "",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"},
-    {"energies from input, one per line", {"-", "--tol", "0"}, "284.8\n\n291.3\n",
+    {"energies from input, one per line",
+     {"-", "--tol", "0"},
+     "284.8\n\n291.3\n",
      std::string(MATCH_HEADER) + "284.80,+0.00,C,1s,C,284.80,+0.00,A102,,,\n"
                                  "291.30,+0.00,C,1s,CO2,291.30,+0.00,101,,,\n"},
     {"peaks ranked by the sum of |delta|, the closest record per peak",
-     {"--peaks", "1021.8,161.9", "--tol", "0.5"}, "",
+     {"--peaks", "1021.8,161.9", "--tol", "0.5"},
+     "",
      "rank,formula,sum_abs_delta_eV,peak_eV,element,line,energy_eV,delta_eV,detail_code,"
      "partner_line,partner_expected_eV,partner_found_eV\n"
      "1,ZnS,0.00,1021.80,Zn,2p3/2,1021.80,+0.00,105,,,\n"
@@ -110,11 +123,13 @@ const FindCase FIND_CASES[] = {
      "2,Zn(S),0.90,1021.80,Zn,2p3/2,1022.30,+0.50,113,,,\n"
      "2,Zn(S),0.90,161.90,S,2p,161.50,-0.40,114,,,\n"},
     {"groups with count, median, minimum, maximum and spread, largest first",
-     {"--group", "284.8", "--tol", "0.5"}, "",
+     {"--group", "284.8", "--tol", "0.5"},
+     "",
      "formula,element,line,count,median_eV,min_eV,max_eV,spread_eV\n"
      "C,C,1s,3,284.80,284.40,284.90,0.50\n"
      "CH4,C,1S,1,285.10,285.10,285.10,0.00\n"},
-    {"an even count's median is the mean of the middle two", {"--group", "284.7", "--tol", "0.2"},
+    {"an even count's median is the mean of the middle two",
+     {"--group", "284.7", "--tol", "0.2"},
      "",
      "formula,element,line,count,median_eV,min_eV,max_eV,spread_eV\n"
      "C,C,1s,2,284.85,284.80,284.90,0.10\n"},
@@ -126,7 +141,7 @@ ToolRun Find(std::vector<std::string> args, const std::string& input = "")
     return RunToolWithInput(RunFind, args, input);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Find, QueriesGiveTheirExactCsv)
 {
@@ -195,21 +210,32 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
         {{"0.3", "--shift", "-0.5"}, EXIT_TOOL_USAGE, "outside 0 to 42949672.95 eV"},
         {{"1", "--element", "1"}, EXIT_TOOL_USAGE, "--element: not an element symbol"},
         {{"1", "--element", "Fe2"}, EXIT_TOOL_USAGE, "--element: not an element symbol"},
-        {{"--group", "--peaks", "1,2"}, EXIT_TOOL_USAGE, "--peaks, --group, --survey and --spectrum cannot"},
-        {{"--peaks", "1,2", "--group"}, EXIT_TOOL_USAGE, "--peaks, --group, --survey and --spectrum cannot"},
+        {{"--group", "--peaks", "1,2"},
+         EXIT_TOOL_USAGE,
+         "--peaks, --group, --survey and --spectrum cannot"},
+        {{"--peaks", "1,2", "--group"},
+         EXIT_TOOL_USAGE,
+         "--peaks, --group, --survey and --spectrum cannot"},
         {{"--peaks", "1,2", "--peaks", "3,4"}, EXIT_TOOL_USAGE, "--peaks given twice"},
         {{"--group", "1", "--group"}, EXIT_TOOL_USAGE, "--group given twice"},
-        {{"1", "--data", "missing.bin"}, EXIT_TOOL_BAD_DATA, "missing.bin: the file cannot be opened"},
+        {{"1", "--data", "missing.bin"},
+         EXIT_TOOL_BAD_DATA,
+         "missing.bin: the file cannot be opened"},
         // Options where the chosen mode has no use for them.
-        {{"--survey", "1,2", "--sort", "energy"}, EXIT_TOOL_USAGE, "--sort does not apply to --survey"},
+        {{"--survey", "1,2", "--sort", "energy"},
+         EXIT_TOOL_USAGE,
+         "--sort does not apply to --survey"},
         {{"1", "--svg", "x.svg"}, EXIT_TOOL_USAGE, "--svg needs --survey"},
         {{"1", "--work-function", "4.5"}, EXIT_TOOL_USAGE, "--work-function needs --ke"},
-        {{"1", "--ke", "--source", "al", "--work-function", "2000"}, EXIT_TOOL_USAGE,
+        {{"1", "--ke", "--source", "al", "--work-function", "2000"},
+         EXIT_TOOL_USAGE,
          "--work-function: 2000.00 eV is not below the photon energy 1486.60 eV"},
         {{"--survey", "1", "--svg", ""}, EXIT_TOOL_USAGE, "--svg: an empty file name"},
         {{"1", "--limit", "0"}, EXIT_TOOL_USAGE, "--limit: not a count from 1: 0"},
         {{"1", "--limit", "99999999999999999999999"}, EXIT_TOOL_USAGE, "--limit: larger than"},
-        {{"1", "--source", "0"}, EXIT_TOOL_USAGE, "--source: al, mg, ag, cr, ga, or a photon energy"},
+        {{"1", "--source", "0"},
+         EXIT_TOOL_USAGE,
+         "--source: al, mg, ag, cr, ga, or a photon energy"},
         // --name=value: the same rules, and flags take no value.
         {{"1", "--tol=x"}, EXIT_TOOL_USAGE, "--tol: not a number: x"},
         {{"1", "--ke=1"}, EXIT_TOOL_USAGE, "--ke takes no value"},
@@ -217,7 +243,10 @@ TEST(Find, BadInputGetsOneLineAndItsStatus)
         // A bad item of a list is named with its place, not the whole list.
         {{"--survey", "1,2,x3,4"}, EXIT_TOOL_USAGE, "--survey: not a number: x3 (item 3)"},
         // Control characters of an argument never reach the terminal.
-        {{"12\x1b" "[2J"}, EXIT_TOOL_USAGE, "not a number: 12\\x1B[2J"},
+        {{"12\x1b"
+          "[2J"},
+         EXIT_TOOL_USAGE,
+         "not a number: 12\\x1B[2J"},
         {{"1", "--element", "a\nb"}, EXIT_TOOL_USAGE, "symbol (one or two letters): a\\nb"},
     };
     for (const auto& c : cases) {
@@ -245,8 +274,9 @@ TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
         const char* message;
     } cases[] = {
         {"284.8" + std::string(300, '0') + "\nabc\n", "input line 2: not a number: abc\n"},
-        {std::string(300, ' ') + "x\n\n284.8 5\n", "input line 1: not a number: x\n"
-                                                     "vantelix-find: input line 3: not a number: 284.8 5\n"},
+        {std::string(300, ' ') + "x\n\n284.8 5\n",
+         "input line 1: not a number: x\n"
+         "vantelix-find: input line 3: not a number: 284.8 5\n"},
         {"1\n" + std::string(400, '9') + "\n", "input line 2: larger than 42949672.95: 999"},
         {"42949672.96", "input line 1: larger than 42949672.95: 42949672.96\n"},
         {"1.5\n\x1b[31mred\n", "input line 2: not a number: \xEF\xBF\xBD[31mred\n"},
@@ -257,7 +287,8 @@ TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
         EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
         EXPECT_NE(run.err.find(c.message), std::string::npos);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
-                  std::count(c.message, c.message + strlen(c.message), '\n') + (c.message[strlen(c.message) - 1] != '\n'));
+                  std::count(c.message, c.message + strlen(c.message), '\n') +
+                      (c.message[strlen(c.message) - 1] != '\n'));
     }
 }
 
@@ -280,8 +311,8 @@ TEST(Find, EnergiesReachTheLargestRecordEnergy)
     EXPECT_EQ(peaks.status, EXIT_TOOL_OK) << peaks.err;
     EXPECT_EQ(peaks.out.find("field limit"), std::string::npos) << peaks.out;
     EXPECT_EQ(peaks.out.find("1,"), std::string::npos) << "no formula has both: " << peaks.out;
-    ToolRun input = Find({"-", "--tol", "0", "--data", "large.bin", "--format", "csv"},
-                         "10000000.00\n");
+    ToolRun input =
+        Find({"-", "--tol", "0", "--data", "large.bin", "--format", "csv"}, "10000000.00\n");
     EXPECT_NE(input.out.find("just above the field"), std::string::npos) << input.out;
 }
 
@@ -293,7 +324,9 @@ TEST(Find, AnyRecordTextGivesValidJsonAndAHarmlessTable)
         {10000, 1, "Fe", "2p\xff", "bad \xC3 byte"},
         {10010, 2, "Fe", "2p\x1b[2J", "\x1b]0;title\x07"},
         {10020, 3, "Fe", "2p", "\xCE\xB1-Fe\xE2\x82\x82O\xE2\x82\x83"},
-        {10030, 4, "Fe", "2p", "\xC2\x9B" "31m"},
+        {10030, 4, "Fe", "2p",
+         "\xC2\x9B"
+         "31m"},
     };
     ASSERT_TRUE(WriteBytes("text.bin", BuildImage(records)));
     ToolRun json = Find({"100", "--tol", "1", "--data", "text.bin", "--format", "json"});
@@ -326,7 +359,8 @@ TEST(Find, AnyRecordTextGivesValidJsonAndAHarmlessTable)
     EXPECT_EQ(std::count(columns.begin(), columns.end(), columns[0]), 5) << table.out;
 }
 
-namespace {
+namespace
+{
 
 // Whether a character is one XML 1.0 allows.
 bool IsXmlCharacter(uint32_t code)
@@ -385,13 +419,13 @@ bool IsWellFormedXml(const std::string& text, std::string* problem)
                     return false;
                 size_t close = text.find('>', at);
                 if (close == std::string::npos || text[close - 1] != '/')
-                    open.push_back(name);  // an element with content
+                    open.push_back(name); // an element with content
                 else
                     rootClosed = open.empty();
             }
             inTag = true;
         } else if (!inTag && open.empty() && code > ' ') {
-            return false;  // text outside the root
+            return false; // text outside the root
         }
         at += length;
     }
@@ -399,7 +433,7 @@ bool IsWellFormedXml(const std::string& text, std::string* problem)
     return open.empty() && rootClosed && !inTag;
 }
 
-}  // namespace
+} // namespace
 
 // Record texts holding characters XML forbids (U+FFFE, U+FFFF, C0 controls),
 // other controls, bytes that are not UTF-8 or markup still give a
@@ -409,7 +443,7 @@ TEST(Find, AnyRecordTextGivesAWellFormedPicture)
     const std::string bad = "\xEF\xBF\xBD";
     const struct {
         FixtureRecord record;
-        std::string label;  // as the picture shows it, with the energy
+        std::string label; // as the picture shows it, with the energy
     } cases[] = {
         {{10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"}, "Fe 2p3/2" + bad + " 100.00"},
         {{20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"},
@@ -536,7 +570,8 @@ TEST(Find, ChunksSizedByTheirMatchesKeepEveryAnswer)
     const struct {
         uint32_t energy;
         int count;
-    } runs[] = {{500, 40}, {28480, 9}, {102180, 5}, {104510, 3}, {16190, 12}, {500, 30}, {29130, 4}};
+    } runs[] = {{500, 40},   {28480, 9}, {102180, 5}, {104510, 3},
+                {16190, 12}, {500, 30},  {29130, 4}};
     std::vector<GivenEnergy> energies;
     for (const auto& run : runs)
         energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy});

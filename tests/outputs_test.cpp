@@ -25,7 +25,8 @@
 #include "pack.h"
 #include "tool_run.h"
 
-namespace {
+namespace
+{
 
 std::string ReadText(const std::string& path)
 {
@@ -51,13 +52,11 @@ std::vector<unsigned char> PackedDemonstration()
 // A survey of three peaks against the demonstration data, its picture to svg.
 ToolRun DrawSurvey(const std::string& data, const std::string& svg)
 {
-    return RunToolWithInput(RunFind,
-                            {"vantelix-find", "--survey", "706.8,52.8,1.0", "--data", data,
-                             "--svg", svg},
-                            "");
+    return RunToolWithInput(
+        RunFind, {"vantelix-find", "--survey", "706.8,52.8,1.0", "--data", data, "--svg", svg}, "");
 }
 
-}  // namespace
+} // namespace
 
 // Standard input that is the data file is refused by its identity, also on
 // Windows, where the inode number the check once used is always 0.
@@ -68,8 +67,8 @@ TEST(ToolOutput, TheDataFileOnStandardInputIsNotReadAsEnergies)
     ASSERT_NE(in, nullptr);
     FILE* out = fopen("stdin-data-out.txt", "w+b");
     ASSERT_NE(out, nullptr);
-    ToolRun run = RunToolOnStreams(RunFind, {"vantelix-find", "-", "--data", "stdin-data.bin"},
-                                   in, out);
+    ToolRun run =
+        RunToolOnStreams(RunFind, {"vantelix-find", "-", "--data", "stdin-data.bin"}, in, out);
     fclose(in);
     fclose(out);
     EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
@@ -90,28 +89,41 @@ TEST(ToolOutput, NoOutputReplacesAFileTheRunReads)
         const char* name;
         ToolWithInput tool;
         std::vector<std::string> args;
-        const char* in;   // the file on standard input, or NULL
-        const char* out;  // the file on standard output (appended to)
+        const char* in;  // the file on standard input, or NULL
+        const char* out; // the file on standard output (appended to)
         const char* message;
     } cases[] = {
-        {"the picture named as the peak list read from standard input", RunFind,
+        {"the picture named as the peak list read from standard input",
+         RunFind,
          {"vantelix-find", "--survey", "-", "--data", "read.bin", "--svg", "peaks.txt"},
-         "peaks.txt", "clash-out.txt",
+         "peaks.txt",
+         "clash-out.txt",
          "vantelix-find: peaks.txt: the picture would replace the file on standard input\n"},
-        {"find's standard output appended to its peak list", RunFind,
-         {"vantelix-find", "-", "--data", "read.bin"}, "peaks.txt", "peaks.txt",
+        {"find's standard output appended to its peak list",
+         RunFind,
+         {"vantelix-find", "-", "--data", "read.bin"},
+         "peaks.txt",
+         "peaks.txt",
          "vantelix-find: standard output is the file on standard input; nothing written\n"},
-        {"find's standard output appended to the data file", RunFind,
-         {"vantelix-find", "706.8", "--data", "read.bin"}, NULL, "read.bin",
+        {"find's standard output appended to the data file",
+         RunFind,
+         {"vantelix-find", "706.8", "--data", "read.bin"},
+         NULL,
+         "read.bin",
          "vantelix-find: standard output is the data file; nothing written\n"},
-        {"the picture written to standard output, which is the data file", RunFind,
-         {"vantelix-find", "--survey", "706.8", "--data", "read.bin", "--svg", "-"}, NULL,
-         "read.bin", "vantelix-find: standard output is the data file; nothing written\n"},
+        {"the picture written to standard output, which is the data file",
+         RunFind,
+         {"vantelix-find", "--survey", "706.8", "--data", "read.bin", "--svg", "-"},
+         NULL,
+         "read.bin",
+         "vantelix-find: standard output is the data file; nothing written\n"},
         {"dump's standard output appended to the file it dumps",
          [](int argc, char** argv, FILE*, FILE* out, FILE* err) {
              return RunDump(argc, argv, out, err);
          },
-         {"vantelix-dump", "read.bin"}, NULL, "read.bin",
+         {"vantelix-dump", "read.bin"},
+         NULL,
+         "read.bin",
          "vantelix-dump: standard output is the data file; nothing written\n"},
     };
     std::vector<unsigned char> data = ReadBytes("read.bin");
@@ -156,8 +168,8 @@ TEST(ToolOutput, ADashIsStandardOutput)
 // each is refused from what it is, never opened for writing.
 TEST(ToolOutput, WindowsDeviceNamesAreNotRegularFiles)
 {
-    for (const char* name : {"NUL", "nul.svg", "CON", "sub\\con.bin", "COM1", "LPT9.txt",
-                             "CONOUT$", "\\\\.\\NUL"}) {
+    for (const char* name :
+         {"NUL", "nul.svg", "CON", "sub\\con.bin", "COM1", "LPT9.txt", "CONOUT$", "\\\\.\\NUL"}) {
         SCOPED_TRACE(name);
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", name});
         EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
@@ -190,31 +202,39 @@ TEST(ToolOutput, LinksAreWrittenThroughAndStayLinks)
     MakeTestFolder("through/out");
     struct LinkCase {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> links;  // link, what it says
+        std::vector<std::pair<std::string, std::string>> links; // link, what it says
         std::string output;
-        std::string target;  // the file that must hold the output afterwards
+        std::string target; // the file that must hold the output afterwards
     } cases[] = {
-        {"a relative link to a shared file", {{"through/out/linked.bin", "../shared/Vantelix.bin"}},
-         "through/out/linked.bin", "through/shared/Vantelix.bin"},
+        {"a relative link to a shared file",
+         {{"through/out/linked.bin", "../shared/Vantelix.bin"}},
+         "through/out/linked.bin",
+         "through/shared/Vantelix.bin"},
         {"a chain of absolute links",
          {{"through/out/chain.bin", here + "/through/out/hop.bin"},
           {"through/out/hop.bin", here + "/through/shared/Vantelix.bin"}},
-         "through/out/chain.bin", "through/shared/Vantelix.bin"},
+         "through/out/chain.bin",
+         "through/shared/Vantelix.bin"},
         {"a link into a linked folder",
          {{"through/folder-link", "shared"},
           {"through/out/via.bin", "../folder-link/Vantelix.bin"}},
-         "through/out/via.bin", "through/shared/Vantelix.bin"},
-        {"a link that leads nowhere", {{"through/out/dangling.bin", "../shared/new.bin"}},
-         "through/out/dangling.bin", "through/shared/new.bin"},
+         "through/out/via.bin",
+         "through/shared/Vantelix.bin"},
+        {"a link that leads nowhere",
+         {{"through/out/dangling.bin", "../shared/new.bin"}},
+         "through/out/dangling.bin",
+         "through/shared/new.bin"},
         // A backslash is part of a name here, not a folder's end.
-        {"a link to a name with a backslash", {{"through/out/back.bin", "../shared/a\\b.bin"}},
-         "through/out/back.bin", "through/shared/a\\b.bin"},
+        {"a link to a name with a backslash",
+         {{"through/out/back.bin", "../shared/a\\b.bin"}},
+         "through/out/back.bin",
+         "through/shared/a\\b.bin"},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText("through/shared/Vantelix.bin", "old");
         for (const auto& link : c.links) {
-            remove(link.first.c_str());  // what an interrupted run left
+            remove(link.first.c_str()); // what an interrupted run left
             ASSERT_EQ(symlink(link.second.c_str(), link.first.c_str()), 0) << strerror(errno);
         }
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", c.output});
@@ -244,7 +264,7 @@ TEST(ToolOutput, LinksAreWrittenThroughAndStayLinks)
                              "through/demo.bin", "through/shared/Vantelix.bin"})
         remove(path);
     for (const char* folder : {"through/shared", "through/out", "through"})
-        RemoveTestFolder(folder);  // fails, and the test too, if a temporary was left
+        RemoveTestFolder(folder); // fails, and the test too, if a temporary was left
     EXPECT_NE(stat("through", &info), 0) << "a file was left in through/";
 }
 
@@ -252,10 +272,10 @@ TEST(ToolOutput, LinksAreWrittenThroughAndStayLinks)
 // input is read, with the reason, and nothing is made or changed.
 TEST(ToolOutput, NamesThatCannotBeReplacedAreRefused)
 {
-    const char* const made[] = {"refused/loop-a", "refused/loop-b", "refused/self",
-                                "refused/nowhere", "refused/fifo", "refused/plain.txt"};
+    const char* const made[] = {"refused/loop-a",  "refused/loop-b", "refused/self",
+                                "refused/nowhere", "refused/fifo",   "refused/plain.txt"};
     for (const char* path : made)
-        remove(path);  // what an interrupted run left
+        remove(path); // what an interrupted run left
     MakeTestFolder("refused");
     MakeTestFolder("refused/folder");
     ASSERT_EQ(symlink("loop-b", "refused/loop-a"), 0);
@@ -288,15 +308,15 @@ TEST(ToolOutput, NamesThatCannotBeReplacedAreRefused)
         SCOPED_TRACE(c.output);
         ToolRun pack = RunTool(RunPack, {"vantelix-pack", "elements.csv", c.output});
         EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
-        EXPECT_EQ(pack.err, "vantelix-pack: " + c.output + ": cannot write the file: " +
-                                c.reason + "\n");
+        EXPECT_EQ(pack.err,
+                  "vantelix-pack: " + c.output + ": cannot write the file: " + c.reason + "\n");
     }
     fclose(open);
     EXPECT_EQ(ReadText("refused/plain.txt"), "keep");
     for (const char* path : made)
         remove(path);
     RemoveTestFolder("refused/folder");
-    RemoveTestFolder("refused");  // fails, and the test too, if anything was made there
+    RemoveTestFolder("refused"); // fails, and the test too, if anything was made there
     struct stat info;
     EXPECT_NE(stat("refused", &info), 0) << "a file was left in refused/";
 }
@@ -308,7 +328,7 @@ TEST(ToolOutput, AnInputByAnotherNameIsStillTheInput)
     const char* const made[] = {"named.csv", "hard-named.csv", "soft-named.csv", "named.bin",
                                 "soft-named.bin"};
     for (const char* path : made)
-        remove(path);  // what an interrupted run left
+        remove(path); // what an interrupted run left
     WriteText("named.csv", ReadText("elements.csv"));
     ASSERT_EQ(link("named.csv", "hard-named.csv"), 0);
     ASSERT_EQ(symlink("named.csv", "soft-named.csv"), 0);
@@ -344,11 +364,9 @@ TEST(ToolOutput, EveryNameOfStandardOutputIsWrittenAsAStream)
         SCOPED_TRACE(name);
         ASSERT_EQ(ftruncate(fileno(out), 0), 0);
         rewind(out);
-        ToolRun pack = RunToolOnStreams(
-            [](int argc, char** argv, FILE*, FILE* stream, FILE* err) {
-                return RunPack(argc, argv, stream, err);
-            },
-            {"vantelix-pack", "elements.csv", name}, NULL, out);
+        ToolRun pack = RunToolOnStreams([](int argc, char** argv, FILE*, FILE* stream,
+                                           FILE* err) { return RunPack(argc, argv, stream, err); },
+                                        {"vantelix-pack", "elements.csv", name}, NULL, out);
         EXPECT_EQ(pack.status, EXIT_TOOL_OK) << pack.err;
         EXPECT_EQ(ReadBytes("stdout-file.bin"), expected);
         struct stat after;

@@ -8,7 +8,8 @@
 #include "fixture_image.h"
 #include "record.h"
 
-namespace {
+namespace
+{
 
 // The strings of a record's list, always RECORD_FIELD_COUNT of them.
 std::vector<std::string> RecordStrings(const FixtureRecord& fixture)
@@ -47,7 +48,7 @@ const FormatCase FORMAT_CASES[] = {
     {{28480, 7, std::string("\0X", 2), "1s", "C"}, {"", "1s", "C", "284.80", "7"}},
 };
 
-}  // namespace
+} // namespace
 
 TEST(FormatRecord, GivesTheFiveStringsOfEachRecord)
 {

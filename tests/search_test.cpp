@@ -10,7 +10,8 @@
 #include "match.h"
 #include "ordering.h"
 
-namespace {
+namespace
+{
 
 struct WindowCase {
     uint32_t energy, dispersion, low, high;
@@ -18,9 +19,9 @@ struct WindowCase {
 
 const WindowCase WINDOW_CASES[] = {
     {28480, 50, 28430, 28530},
-    {100, 500, 0, 600},               // dispersion larger than the energy
-    {0, 0xFFFFFFFF, 0, 0xFFFFFFFF},   // Show this: every energy
-    {999999999, 0xFFFFFFF0, 0, 0xFFFFFFFF},  // saturates rather than wrapping
+    {100, 500, 0, 600},                     // dispersion larger than the energy
+    {0, 0xFFFFFFFF, 0, 0xFFFFFFFF},         // Show this: every energy
+    {999999999, 0xFFFFFFF0, 0, 0xFFFFFFFF}, // saturates rather than wrapping
     {0xFFFFFFFF, 1, 0xFFFFFFFE, 0xFFFFFFFF},
     {500, 0, 500, 500},
 };
@@ -52,7 +53,7 @@ int Sign(int value)
     return (value > 0) - (value < 0);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SearchWindow, EndsAreClampedNotWrapped)
 {
@@ -80,9 +81,14 @@ TEST(MatchRecord, ElementAndWindowDecideAndChosenElementsNeedTheirLine)
         unsigned key;
         MatchResult expected;
     } cases[] = {
-        {0, 0, MATCH_YES},  {1, 0, MATCH_YES},  {2, 0, MATCH_NO},
-        {0, C, MATCH_IF_LINE_CHECKED}, {2, C, MATCH_NO}, {3, C, MATCH_NO},
-        {3, FE, MATCH_IF_LINE_CHECKED}, {3, 0, MATCH_YES},
+        {0, 0, MATCH_YES},
+        {1, 0, MATCH_YES},
+        {2, 0, MATCH_NO},
+        {0, C, MATCH_IF_LINE_CHECKED},
+        {2, C, MATCH_NO},
+        {3, C, MATCH_NO},
+        {3, FE, MATCH_IF_LINE_CHECKED},
+        {3, 0, MATCH_YES},
         // A record without a symbol is key 0 and needs a checked line even
         // when no element is chosen.
         {4, 0, MATCH_IF_LINE_CHECKED},
@@ -97,9 +103,9 @@ TEST(CompareRecords, EachColumnOrdersAsTheListShowsIt)
 {
     RecordSet set = MakeRecords({
         {100, 0x41000000 | 12, "F", "1s", "F2"},         // 0: A12
-        {0xFFFFFFFF, 0xC1000000 | 12, "Fe", "2p", "Fe"},  // 1: A-12
+        {0xFFFFFFFF, 0xC1000000 | 12, "Fe", "2p", "Fe"}, // 1: A-12
         {1, 12345, "Fe", "2p", "FeO"},                   // 2: 12345
-        {0x80000000, 0x41000001, "C", "1s", "C"},         // 3: A1
+        {0x80000000, 0x41000001, "C", "1s", "C"},        // 3: A1
     });
     const std::vector<const EnergyRecord*>& r = set.records;
     struct {
@@ -107,7 +113,7 @@ TEST(CompareRecords, EachColumnOrdersAsTheListShowsIt)
         SortKey key;
         int expected;
     } cases[] = {
-        {0, 1, SORT_ELEMENT, -1},  // F before Fe ascending
+        {0, 1, SORT_ELEMENT, -1}, // F before Fe ascending
         {0, 1, SORT_ELEMENT | 0x100, 1},
         {3, 0, SORT_ELEMENT, -1},
         {1, 2, SORT_LINE, 0},
@@ -117,7 +123,7 @@ TEST(CompareRecords, EachColumnOrdersAsTheListShowsIt)
         {1, 2, SORT_ENERGY, 1},
         {3, 2, SORT_ENERGY, 1},
         {2, 1, SORT_ENERGY | 0x100, 1},
-        {2, 1, 7, -1},  // unknown columns sort by energy
+        {2, 1, 7, -1},            // unknown columns sort by energy
         {0, 1, SORT_DETAILS, 0},  // A12 equals A-12
         {2, 3, SORT_DETAILS, -1}, // 12345 before A1
         {3, 0, SORT_DETAILS, -1},

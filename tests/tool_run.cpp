@@ -9,7 +9,8 @@
 
 #include "fixture_image.h"
 
-namespace {
+namespace
+{
 
 // A folder of the running test's own, so that no capture depends on a
 // temporary-file service or collides with a test running in parallel.
@@ -106,7 +107,7 @@ ToolRun Capture(std::vector<std::string> args, const std::string& input,
     return run;
 }
 
-}  // namespace
+} // namespace
 
 ToolRun RunTool(ToolFunction tool, std::vector<std::string> args)
 {

@@ -30,7 +30,8 @@
 #include "generate.h"
 #include "tool_run.h"
 
-namespace {
+namespace
+{
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -63,7 +64,7 @@ std::string PackThenDump(const std::string& csvPath, const std::string& binPath)
 
 const char HEADER[] = "element,line,formula,energy_eV,detail_code\n";
 
-}  // namespace
+} // namespace
 
 TEST(PackDump, DemonstrationTableRoundTripsExactly)
 {
@@ -106,8 +107,8 @@ TEST(Generate, SameSeedSameTableOtherSeedOtherTable)
 
 struct BadRowCase {
     std::string row;
-    const char* message;  // expected within the error output
-    size_t problems = 1;  // lines of problems it gives
+    const char* message; // expected within the error output
+    size_t problems = 1; // lines of problems it gives
 };
 
 const BadRowCase BAD_ROWS[] = {
@@ -131,7 +132,8 @@ const BadRowCase BAD_ROWS[] = {
     {"C,1s,a\"\",284.80,0", "bad.csv:2: column 3: a quote inside an unquoted field"},
     {"C,1s, \"Fe\",284.80,0", "bad.csv:2: column 3: a quote inside an unquoted field"},
     {"C,\"1s\",C,\"284.80\",0,", "bad.csv:2: extra column: a row has 5 columns, this one 6"},
-    {"C,1s,C\xE9,284.80,0", "bad.csv:2: column 3: not valid UTF-8 (for a Windows-1252 file, use --encoding cp1252)"},
+    {"C,1s,C\xE9,284.80,0",
+     "bad.csv:2: column 3: not valid UTF-8 (for a Windows-1252 file, use --encoding cp1252)"},
     {"C,2p\xC0\xAF,C,284.80,0", "bad.csv:2: column 2: not valid UTF-8"},
     {"C,1s,C,\"284,80\",0", "bad.csv:2: column 4: energy"},
     {"C;1s;C;284,80;0", "bad.csv:2: missing column"},
@@ -189,8 +191,7 @@ TEST(Pack, TooLongTextsAreRejected)
                               "C,1s," + longest + "x,1.00,0\n");
     ToolRun pack = RunTool(RunPack, {"vantelix-pack", "long.csv", "long.bin"});
     EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
-    EXPECT_NE(pack.err.find("long.csv:3: column 3: longer than 254 bytes (255)"),
-              std::string::npos)
+    EXPECT_NE(pack.err.find("long.csv:3: column 3: longer than 254 bytes (255)"), std::string::npos)
         << pack.err;
     EXPECT_EQ(pack.err.find("long.csv:2"), std::string::npos) << pack.err;
 }
@@ -224,8 +225,7 @@ TEST(Pack, WrongHeaderAndUsage)
     WriteText("noheader.csv", "C,1s,C,284.80,0\n");
     ToolRun pack = RunTool(RunPack, {"vantelix-pack", "noheader.csv", "x.bin"});
     EXPECT_EQ(pack.status, EXIT_TOOL_BAD_DATA);
-    EXPECT_NE(pack.err.find("noheader.csv:1: the first row must be the header"),
-              std::string::npos);
+    EXPECT_NE(pack.err.find("noheader.csv:1: the first row must be the header"), std::string::npos);
     EXPECT_EQ(RunTool(RunPack, {"vantelix-pack", "missing.csv", "x.bin"}).status,
               EXIT_TOOL_BAD_DATA);
     EXPECT_EQ(RunTool(RunPack, {"vantelix-pack", "only-one"}).status, EXIT_TOOL_USAGE);
@@ -243,9 +243,11 @@ TEST(DumpCheck, RejectsEachBrokenFileWithItsReason)
         EXPECT_NE(check.err.find(DescribeDatabaseStatus(entry.expected)), std::string::npos)
             << check.err;
         EXPECT_EQ(check.err.find(" (record ") != std::string::npos,
-                  IsDatabaseStatusAtRecord(entry.expected)) << check.err;
+                  IsDatabaseStatusAtRecord(entry.expected))
+            << check.err;
     }
-    ToolRun truncated = RunTool(RunDump, {"vantelix-dump", "--check", "corpus/count_one_too_large.bin"});
+    ToolRun truncated =
+        RunTool(RunDump, {"vantelix-dump", "--check", "corpus/count_one_too_large.bin"});
     EXPECT_NE(truncated.err.find("(record 1 at byte offset 33)"), std::string::npos)
         << truncated.err;
 }
@@ -254,7 +256,8 @@ TEST(DumpCheck, ValidFileAndUsage)
 {
     ToolRun check = RunTool(RunDump, {"vantelix-dump", "--check", "elements.bin"});
     EXPECT_EQ(check.status, EXIT_TOOL_OK);
-    EXPECT_EQ(RunTool(RunDump, {"vantelix-dump", "--bogus", "elements.bin"}).status, EXIT_TOOL_USAGE);
+    EXPECT_EQ(RunTool(RunDump, {"vantelix-dump", "--bogus", "elements.bin"}).status,
+              EXIT_TOOL_USAGE);
     EXPECT_EQ(RunTool(RunDump, {"vantelix-dump"}).status, EXIT_TOOL_USAGE);
     EXPECT_EQ(RunTool(RunDump, {"vantelix-dump", "missing.bin"}).status, EXIT_TOOL_BAD_DATA);
 }
@@ -328,9 +331,13 @@ TEST(ToolOutput, AFailedWriteStopsTheOutput)
         int status;
         std::string message;
     } cases[] = {
-        {{"vantelix-gen", "100000"}, ENOSPC, EXIT_TOOL_BAD_DATA,
+        {{"vantelix-gen", "100000"},
+         ENOSPC,
+         EXIT_TOOL_BAD_DATA,
          "vantelix-gen: cannot write the output: No space left on device\n"},
-        {{"vantelix-dump", "stop.bin"}, ENOSPC, EXIT_TOOL_BAD_DATA,
+        {{"vantelix-dump", "stop.bin"},
+         ENOSPC,
+         EXIT_TOOL_BAD_DATA,
          "vantelix-dump: cannot write the output: No space left on device\n"},
         {{"vantelix-gen", "100000"}, EPIPE, EXIT_TOOL_OK, ""},
         {{"vantelix-dump", "stop.bin"}, EPIPE, EXIT_TOOL_OK, ""},
@@ -378,7 +385,8 @@ TEST(Generate, SeedAndCountMustBeWholeNumbers)
 // the records of the plain UTF-8 form.
 TEST(Pack, AcceptsTheFormsEditorsAndSpreadsheetsWrite)
 {
-    const std::string expected = std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xC3\xA9,710.80,A-7\n";
+    const std::string expected =
+        std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xC3\xA9,710.80,A-7\n";
     struct FormCase {
         const char* name;
         std::string csv;
@@ -387,17 +395,22 @@ TEST(Pack, AcceptsTheFormsEditorsAndSpreadsheetsWrite)
         {"plain", expected, {}},
         {"byte-order mark", "\xEF\xBB\xBF" + expected, {}},
         {"CR LF line ends",
-         "element,line,formula,energy_eV,detail_code\r\nC,1s,C,284.80,0\r\nFe,2p3/2,\xC3\xA9,710.80,A-7\r\n",
+         "element,line,formula,energy_eV,detail_code\r\nC,1s,C,284.80,0\r\nFe,2p3/"
+         "2,\xC3\xA9,710.80,A-7\r\n",
          {}},
         {"CR line ends (old Mac)",
-         "element,line,formula,energy_eV,detail_code\rC,1s,C,284.80,0\rFe,2p3/2,\xC3\xA9,710.80,A-7\r",
+         "element,line,formula,energy_eV,detail_code\rC,1s,C,284.80,0\rFe,2p3/"
+         "2,\xC3\xA9,710.80,A-7\r",
          {}},
         {"blank lines and no final line end",
-         std::string(HEADER) + "\nC,1s,C,284.80,0\n\n\nFe,2p3/2,\xC3\xA9,710.80,A-7", {}},
-        {"semicolons with decimal commas",
-         "element;line;formula;energy_eV;detail_code\nC;1s;C;284,80;0\nFe;2p3/2;\xC3\xA9;710.8;A-7\n",
+         std::string(HEADER) + "\nC,1s,C,284.80,0\n\n\nFe,2p3/2,\xC3\xA9,710.80,A-7",
          {}},
-        {"Windows-1252", std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xE9,710.80,A-7\n",
+        {"semicolons with decimal commas",
+         "element;line;formula;energy_eV;detail_code\nC;1s;C;284,80;0\nFe;2p3/"
+         "2;\xC3\xA9;710.8;A-7\n",
+         {}},
+        {"Windows-1252",
+         std::string(HEADER) + "C,1s,C,284.80,0\nFe,2p3/2,\xE9,710.80,A-7\n",
          {"--encoding", "cp1252"}},
     };
     for (const FormCase& c : cases) {
@@ -428,14 +441,16 @@ TEST(Dump, ByteOrderMarkAndSemicolonFormsPackBackToTheSameFile)
         const char* option;
         const char* starts;
     } forms[] = {
-        {"--bom", "\xEF\xBB\xBF" "element,line,formula,energy_eV,detail_code\nLi,1s,Li,54.70,0\n"},
+        {"--bom", "\xEF\xBB\xBF"
+                  "element,line,formula,energy_eV,detail_code\nLi,1s,Li,54.70,0\n"},
         {"--semicolon", "element;line;formula;energy_eV;detail_code\nLi;1s;Li;54,70;0\n"},
     };
     for (const DumpForm& form : forms) {
         SCOPED_TRACE(form.option);
         ToolRun dump = RunTool(RunDump, {"vantelix-dump", form.option, "elements.bin"});
         ASSERT_EQ(dump.status, EXIT_TOOL_OK);
-        EXPECT_EQ(dump.out.compare(0, strlen(form.starts), form.starts), 0) << dump.out.substr(0, 80);
+        EXPECT_EQ(dump.out.compare(0, strlen(form.starts), form.starts), 0)
+            << dump.out.substr(0, 80);
         WriteText("dumped.csv", dump.out);
         ASSERT_EQ(RunTool(RunPack, {"vantelix-pack", "dumped.csv", "again.bin"}).status,
                   EXIT_TOOL_OK);
@@ -497,9 +512,11 @@ TEST(ToolInput, AFolderIsRefusedByEveryTool)
 TEST(PackOutput, LeavesTheCallersSignalHandlingAsItWas)
 {
     const int signals[] = {
-        SIGINT, SIGTERM,
+        SIGINT,
+        SIGTERM,
 #ifndef _WIN32
-        SIGHUP, SIGXFSZ,
+        SIGHUP,
+        SIGXFSZ,
 #endif
     };
     for (int signalNumber : signals) {
@@ -536,7 +553,7 @@ TEST(ToolInput, FilesOver4GiBAreRefusedFromTheirSize)
         SCOPED_TRACE(std::to_string((long long)size));
         WriteText("giant.bin", "");
         if (truncate("giant.bin", size) != 0)
-            continue;  // the file system cannot hold a file this large
+            continue; // the file system cannot hold a file this large
         ToolRun dump = RunTool(RunDump, {"vantelix-dump", "--check", "giant.bin"});
         EXPECT_EQ(dump.status, EXIT_TOOL_BAD_DATA);
         EXPECT_NE(dump.err.find("the file is larger than 4 GiB"), std::string::npos) << dump.err;
@@ -568,7 +585,7 @@ TEST(PackOutput, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind)
                             std::string(strerror(EFBIG)) + "\n");
     EXPECT_EQ(ReadText("limit-output/table.bin"), "old");
     remove("limit-output/table.bin");
-    RemoveTestFolder("limit-output");  // fails, and the test too, if a temporary was left
+    RemoveTestFolder("limit-output"); // fails, and the test too, if a temporary was left
     struct stat info;
     EXPECT_NE(stat("limit-output", &info), 0) << "a file was left in limit-output";
 }
@@ -593,7 +610,7 @@ TEST(PackOutput, KeepsPermissionsLeavesNoTemporaryAndNeverReplacesADevice)
     remove(oldTemporary.c_str());
     remove("pack-output/victim");
     remove("pack-output/table.bin");
-    RemoveTestFolder("pack-output");  // fails, and the test too, if a temporary was left
+    RemoveTestFolder("pack-output"); // fails, and the test too, if a temporary was left
     EXPECT_NE(stat("pack-output", &info), 0) << "a file was left in pack-output";
 
     ToolRun device = RunTool(RunPack, {"vantelix-pack", "elements.csv", "/dev/null"});
@@ -634,9 +651,15 @@ TEST(ToolMessages, EscapeForMessageShowsControlsAndBadBytes)
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"del\x7f", "del\\x7F"},
         // A C1 control is valid UTF-8, and 0x9B starts a sequence on some terminals.
-        {"\xC2\x9B" "31m", "\\u009B31m"},
-        {"\xE2\x80\xAE" "fdp.exe", "\\u202Efdp.exe"},
-        {"\xE2\x80\xA8" "split", "\\u2028split"},
+        {"\xC2\x9B"
+         "31m",
+         "\\u009B31m"},
+        {"\xE2\x80\xAE"
+         "fdp.exe",
+         "\\u202Efdp.exe"},
+        {"\xE2\x80\xA8"
+         "split",
+         "\\u2028split"},
         {"caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88", "caf\xC3\xA9 \xCE\xB1-S\xE2\x82\x88"},
         {"latin\xE9.csv", "latin\\xE9.csv"},
         {"cut\xE2\x82", "cut\\xE2\\x82"},
@@ -725,8 +748,8 @@ TEST(Pack, EverySplitOfTheTextPacksTheSame)
             std::vector<unsigned char> whole;
             std::vector<CsvProblem> wholeProblems;
             size_t wholeCount = 0;
-            bool packed = PackCsvText(text.data(), text.size(), encoding, &whole,
-                                      &wholeProblems, &wholeCount);
+            bool packed = PackCsvText(text.data(), text.size(), encoding, &whole, &wholeProblems,
+                                      &wholeCount);
             for (size_t piece : {1, 2, 3, 7, 4096}) {
                 SCOPED_TRACE(piece);
                 CsvPacker packer;
@@ -759,14 +782,14 @@ TEST(Pack, ADataFilePastItsLimitIsRefusedAtTheRowThatPassesIt)
 {
     std::string text = HEADER;
     for (int i = 0; i < 100; i++)
-        text += "C,1s,C,284.80,0\n";  // 17 bytes a record
+        text += "C,1s,C,284.80,0\n"; // 17 bytes a record
     CsvPacker packer;
     StartCsvPacker(&packer, CSV_ENCODING_UTF8);
     packer.sizeLimit = DATABASE_HEADER_SIZE + 10 * 17;
     EXPECT_FALSE(FeedCsvPacker(&packer, text.data(), text.size()));
     EXPECT_FALSE(FinishCsvPacker(&packer));
     ASSERT_EQ(packer.problemCount, 1u);
-    EXPECT_EQ(packer.problems[0].line, 12u);  // the header, then ten records that fit
+    EXPECT_EQ(packer.problems[0].line, 12u); // the header, then ten records that fit
     EXPECT_EQ(packer.problems[0].message, "the data file would be larger than 4 GiB with this row");
     EXPECT_LE(packer.image.size, packer.sizeLimit);
 }
@@ -838,7 +861,7 @@ TEST(PackOutput, RunningOutOfMemoryIsARefusalNotAnAbort)
 {
     FILE* csv = fopen("memory.csv", "wb");
     ASSERT_NE(csv, nullptr);
-    GenerateTableCsv(csv, 3, 600000);  // a data file of about 20 MB
+    GenerateTableCsv(csv, 3, 600000); // a data file of about 20 MB
     ASSERT_EQ(fclose(csv), 0);
     remove("memory.bin");
     const std::string limited = "ulimit -v 16000 && " VANTELIX_PACK_PROGRAM " ";
@@ -897,10 +920,11 @@ TEST(DumpCheck, BytesNoWalkReadsAreNamedWithTheirOffset)
         EXPECT_EQ(CountLines(dump.out), 1u + c.count) << "the counted records are dumped";
         EXPECT_EQ(dump.err, c.finding);
         // vantelix-find answers from the counted records and says the same.
-        ToolRun find = RunToolWithInput(RunFind, {"vantelix-find", "284.2", "--data", "hidden.bin",
-                                                  "--format", "csv"}, "");
+        ToolRun find = RunToolWithInput(
+            RunFind, {"vantelix-find", "284.2", "--data", "hidden.bin", "--format", "csv"}, "");
         EXPECT_EQ(find.status, EXIT_TOOL_BAD_DATA);
-        EXPECT_EQ(find.err, "vantelix-find" + std::string(c.finding).substr(strlen("vantelix-dump")));
+        EXPECT_EQ(find.err,
+                  "vantelix-find" + std::string(c.finding).substr(strlen("vantelix-dump")));
         EXPECT_EQ(CountLines(find.out), 1u + (c.count > 0)) << find.out;
     }
     remove("hidden.bin");
@@ -948,13 +972,14 @@ TEST(Dump, ARecordWithNoCsvFormIsLeftOutAndNamed)
         EXPECT_EQ(ReadBytes("again.bin"), BuildImage({good, good}));
     }
     // Past 20 records left out, the rest are counted, not listed.
-    ASSERT_TRUE(WriteBytes("formless.bin",
-                           BuildImage(std::vector<FixtureRecord>(25, cases[0].record))));
+    ASSERT_TRUE(
+        WriteBytes("formless.bin", BuildImage(std::vector<FixtureRecord>(25, cases[0].record))));
     ToolRun many = RunTool(RunDump, {"vantelix-dump", "formless.bin"});
     EXPECT_EQ(many.status, EXIT_TOOL_BAD_DATA);
     EXPECT_EQ(CountLines(many.err), 21u) << many.err;
     EXPECT_NE(many.err.find("vantelix-dump: formless.bin: 5 more records left out\n"),
-              std::string::npos) << many.err;
+              std::string::npos)
+        << many.err;
     remove("formless.bin");
     remove("formless.csv");
     remove("again.bin");
@@ -1014,16 +1039,21 @@ TEST(Dump, ABadArgumentOrAMissingFileSaysWhy)
         int status;
         std::string message;
     } cases[] = {
-        {{"vantelix-dump", "--csv", "a.bin"}, EXIT_TOOL_USAGE,
+        {{"vantelix-dump", "--csv", "a.bin"},
+         EXIT_TOOL_USAGE,
          "vantelix-dump: unknown option --csv (see --help)\n"},
-        {{"vantelix-dump", "a.bin", "b.bin"}, EXIT_TOOL_USAGE,
+        {{"vantelix-dump", "a.bin", "b.bin"},
+         EXIT_TOOL_USAGE,
          "vantelix-dump: one FILE.bin only; b.bin is one too many (see --help)\n"},
-        {{"vantelix-dump", "--check"}, EXIT_TOOL_USAGE,
+        {{"vantelix-dump", "--check"},
+         EXIT_TOOL_USAGE,
          "vantelix-dump: FILE.bin is missing (see --help)\n"},
-        {{"vantelix-dump", "-"}, EXIT_TOOL_USAGE,
+        {{"vantelix-dump", "-"},
+         EXIT_TOOL_USAGE,
          "vantelix-dump: the data file is mapped, not read from standard input: name it (see "
          "--help)\n"},
-        {{"vantelix-dump", "missing.bin"}, EXIT_TOOL_BAD_DATA,
+        {{"vantelix-dump", "missing.bin"},
+         EXIT_TOOL_BAD_DATA,
          "vantelix-dump: missing.bin: rejected: the file cannot be opened: " +
              std::string(strerror(ENOENT)) + "\n"},
     };

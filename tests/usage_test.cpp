@@ -16,7 +16,8 @@
 #include "tool_run.h"
 #include "vantelix_version.h"
 
-namespace {
+namespace
+{
 
 // Every tool, run by one of the two kinds of entry function.
 struct ToolEntry {
@@ -63,7 +64,7 @@ std::set<std::string> BuiltTools()
     return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Usage, EveryToolIsCheckedHere)
 {
@@ -86,7 +87,8 @@ TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
         std::string block = HelpBlock(tool.program, help.out);
         EXPECT_TRUE(readme.find(block) != std::string::npos)
             << "README.md must show the usage text as printed (scripts/update-readme-usage.sh\n"
-            << "rewrites the blocks), in this block:\n" << block;
+            << "rewrites the blocks), in this block:\n"
+            << block;
     }
 }
 
@@ -98,7 +100,8 @@ TEST(Usage, EveryToolNamesItselfAndTheOneVersion)
         ToolRun version = tool.run != NULL ? RunTool(tool.run, args)
                                            : RunToolWithInput(tool.runWithInput, args, "");
         EXPECT_EQ(version.status, EXIT_TOOL_OK);
-        EXPECT_EQ(version.out, std::string(tool.program) + " (Vantelix) " VANTELIX_VERSION_SHORT "\n");
+        EXPECT_EQ(version.out,
+                  std::string(tool.program) + " (Vantelix) " VANTELIX_VERSION_SHORT "\n");
         EXPECT_EQ(version.err, "");
     }
 }
@@ -127,8 +130,8 @@ TEST(Usage, TheReadmeShowsNoHelpOfAToolThatIsNotBuilt)
     const std::string opening = "```text\n$ ";
     for (size_t at = readme.find(opening); at != std::string::npos;
          at = readme.find(opening, at + 1)) {
-        std::string command = readme.substr(at + opening.size(),
-                                            readme.find('\n', at + opening.size()) - at - opening.size());
+        std::string command = readme.substr(
+            at + opening.size(), readme.find('\n', at + opening.size()) - at - opening.size());
         const std::string suffix = " --help";
         if (command.size() <= suffix.size() ||
             command.compare(command.size() - suffix.size(), suffix.size(), suffix) != 0)

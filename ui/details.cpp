@@ -91,7 +91,7 @@ void CopyInfo(HWND dialog)
     HGLOBAL memory = MakeClipboardText(text);
     if (memory != NULL && OpenClipboard(dialog)) {
         if (EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != NULL)
-            memory = NULL;  // the clipboard owns it now
+            memory = NULL; // the clipboard owns it now
         CloseClipboard();
     }
     if (memory != NULL)

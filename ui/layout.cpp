@@ -31,7 +31,8 @@ static UINT GetAnchorTag(HWND window)
 static void ClearAnchorTag(HWND window)
 {
     LONG_PTR data = GetWindowLongPtrA(window, GWLP_USERDATA);
-    SetWindowLongPtrA(window, GWLP_USERDATA, data & ~(LONG_PTR)((ULONG_PTR)0xF << ANCHOR_TAG_SHIFT));
+    SetWindowLongPtrA(window, GWLP_USERDATA,
+                      data & ~(LONG_PTR)((ULONG_PTR)0xF << ANCHOR_TAG_SHIFT));
 }
 
 // A window's rectangle in the dialog's client coordinates.
@@ -71,8 +72,8 @@ LayoutEntry* CaptureLayout(HWND dialog, UINT dpi)
         if (flags == 0)
             continue;
         RECT rect = GetRectInDialog(child, dialog);
-        layout[filled++] = LayoutEntry{flags, child, rect.left, rect.top, width - rect.right,
-                                       height - rect.bottom, 0};
+        layout[filled++] = LayoutEntry{
+            flags, child, rect.left, rect.top, width - rect.right, height - rect.bottom, 0};
         ClearAnchorTag(child);
     }
     layout[0] = LayoutEntry{GetAnchorTag(dialog), dialog, filled, frame.top, width, height, dpi};
@@ -156,7 +157,8 @@ static SIZE GetFrameSize(HWND window)
     RECT outer, client;
     GetWindowRect(window, &outer);
     GetClientRect(window, &client);
-    return SIZE{(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+    return SIZE{(outer.right - outer.left) - client.right,
+                (outer.bottom - outer.top) - client.bottom};
 }
 
 // Gives the window a client area of that size. The frame is measured rather

@@ -17,7 +17,8 @@ Database g_database = {NULL, NULL, NULL, INVALID_HANDLE_VALUE};
 
 // Results-list columns: titles as a run of NUL-terminated strings, widths in
 // pixels at 96 DPI ended by 0.
-static const char RESULT_COLUMN_TITLES[] = "Element\0Spectral Line\0Formula\0Energy (eV)\0Details\0";
+static const char RESULT_COLUMN_TITLES[] =
+    "Element\0Spectral Line\0Formula\0Energy (eV)\0Details\0";
 static const BYTE RESULT_COLUMN_WIDTHS[] = {50, 80, 199, 70, 60, 0};
 // Room beside a column's title at 96 DPI: the header draws its text three
 // edge widths in from either side (2 x 3 x 2 pixels).

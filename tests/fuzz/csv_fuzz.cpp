@@ -10,7 +10,8 @@
 #include "csv_records.h"
 #include "database.h"
 
-namespace {
+namespace
+{
 
 struct DumpContext {
     FILE* out;
@@ -28,9 +29,9 @@ std::string DumpImage(const std::vector<unsigned char>& image, char separator)
 {
     Database db;
     if (AttachDatabaseImage(&db, image.data(), image.size()).status != DATABASE_OK)
-        abort();  // the packer wrote a file that does not open
+        abort(); // the packer wrote a file that does not open
     if (DatabaseRecordsEnd(&db) != image.size())
-        abort();  // the packer wrote bytes no walk reads
+        abort(); // the packer wrote bytes no walk reads
     char* text = NULL;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -45,7 +46,7 @@ std::string DumpImage(const std::vector<unsigned char>& image, char separator)
     return dumped;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t problemCount = 0;
     if (!PackCsvText((const char*)data + 1, size - 1, encoding, &image, &problems, &problemCount)) {
         if (problemCount == 0 || problems.empty())
-            abort();  // refused without saying why
+            abort(); // refused without saying why
         return 0;
     }
     std::string dumped = DumpImage(image, separator);
@@ -67,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!PackCsvText(dumped.data(), dumped.size(), CSV_ENCODING_UTF8, &again, &problems,
                      &problemCount) ||
         again != image)
-        abort();  // the dump does not pack back to the same file
+        abort(); // the dump does not pack back to the same file
     return 0;
 }

@@ -13,12 +13,13 @@
 #include "database.h"
 #include "ordering.h"
 
-namespace {
+namespace
+{
 
 struct WalkState {
     const EnergyRecord* first;
     unsigned long long checksum;
-    unsigned roundTrips;  // records already packed back
+    unsigned roundTrips; // records already packed back
 };
 
 // Packing a row back is slow beside the walk: the first records of each
@@ -76,7 +77,7 @@ int VisitRecordForFuzz(const EnergyRecord* record, void* context)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

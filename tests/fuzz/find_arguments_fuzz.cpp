@@ -18,7 +18,8 @@
 #include "database.h"
 #include "find.h"
 
-namespace {
+namespace
+{
 
 const char FUZZ_DATA_FILE[] = "find-fuzz.bin";
 
@@ -60,7 +61,7 @@ bool WriteDataFile(const char* path)
 {
     std::string image = DATABASE_MAGIC;
     AppendU32(&image, (uint32_t)FUZZ_RECORDS.size());
-    AppendU32(&image, 0);  // the size, set below
+    AppendU32(&image, 0); // the size, set below
     for (const FuzzRecord& record : FUZZ_RECORDS) {
         AppendU32(&image, record.energy);
         AppendU32(&image, record.detailCode);
@@ -88,13 +89,12 @@ void SetInput(const std::string& input)
 {
     rewind(fuzzInput);
     if (ftruncate(fileno(fuzzInput), 0) != 0 ||
-        fwrite(input.data(), 1, input.size(), fuzzInput) != input.size() ||
-        fflush(fuzzInput) != 0)
+        fwrite(input.data(), 1, input.size(), fuzzInput) != input.size() || fflush(fuzzInput) != 0)
         abort();
     rewind(fuzzInput);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t start = 0; start <= command.size() && args.size() < 24;) {
         size_t end = command.find('\0', start);
         std::string arg = command.substr(start, end == std::string::npos ? end : end - start);
-        if (arg != "--svg" && arg != "--data")  // no files written, one data file
+        if (arg != "--svg" && arg != "--data") // no files written, one data file
             args.push_back(arg);
         if (end == std::string::npos)
             break;

@@ -40,7 +40,8 @@ TEST(Controls, RowsTakeTheirColumnsFromAStringList)
 
 TEST(Controls, InvertFlipsEveryCheck)
 {
-    HWND dialog = StartDialog({{1, 1, "C", "a", "C"}, {1, 1, "C", "b", "C"}, {1, 1, "C", "c", "C"}});
+    HWND dialog =
+        StartDialog({{1, 1, "C", "a", "C"}, {1, 1, "C", "b", "C"}, {1, 1, "C", "c", "C"}});
     ASSERT_NE(dialog, nullptr);
     ChooseElement(dialog, "C");
     SetLineChecked(dialog, "b", false);

@@ -12,7 +12,8 @@
 #include "dialog_harness.h"
 #include "resource.h"
 
-namespace {
+namespace
+{
 
 #define ADDRESS "http://srdata.nist.gov/xps/XPSDetailPage.aspx?AllDataNo="
 
@@ -47,8 +48,7 @@ const DetailsCase DETAILS_CASES[] = {
      ADDRESS "42"},
     // A prefix character that is not a letter is percent-encoded.
     {{100, 0x26000001, "C", "1s", "C"},
-     "Element: C\r\nSpectral Line: 1s\r\nFormula: C\r\nEnergy (eV): 1.00\r\nDetails: " ADDRESS
-     "&1",
+     "Element: C\r\nSpectral Line: 1s\r\nFormula: C\r\nEnergy (eV): 1.00\r\nDetails: " ADDRESS "&1",
      ADDRESS "%261"},
     {{100, 0xA0000002, "C", "1s", "C"},
      "Element: C\r\nSpectral Line: 1s\r\nFormula: C\r\nEnergy (eV): 1.00\r\nDetails: " ADDRESS
@@ -78,7 +78,7 @@ std::string ReadClipboardText()
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DetailsBox, SelectingARowShowsItsRecordAndSeeDetailsOpensItsPage)
 {

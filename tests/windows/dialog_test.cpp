@@ -13,7 +13,8 @@
 #include "strings.h"
 #include "vantelix_version.h"
 
-namespace {
+namespace
+{
 
 // C records around the window 284.30-285.30, lines differing only in case,
 // an empty formula, a record without a symbol, F beside Fe, and a line that
@@ -33,8 +34,8 @@ std::vector<FixtureRecord> SearchRecords()
         {68500, 8, "Fe", "2p1/2", "FeF3"},
     };
     for (int i = 0; i < 40; i++)
-        records.push_back({(uint32_t)(5500 + i), (uint32_t)(100 + i), "Fe", "3p",
-                           "FeO-" + std::to_string(i)});
+        records.push_back(
+            {(uint32_t)(5500 + i), (uint32_t)(100 + i), "Fe", "3p", "FeO-" + std::to_string(i)});
     return records;
 }
 
@@ -45,23 +46,43 @@ struct SearchScenario {
     const char* element;
     std::vector<const char*> uncheckedLines;
     bool showThis;
-    std::vector<std::string> formulas;  // the rows' formulas, top to bottom
+    std::vector<std::string> formulas; // the rows' formulas, top to bottom
 };
 
 const SearchScenario SCENARIOS[] = {
-    {"both window ends inclusive", "284.8", "0.5", "", {}, false,
+    {"both window ends inclusive",
+     "284.8",
+     "0.5",
+     "",
+     {},
+     false,
      {"C-low-edge", "C-upper-line", "", "C-high-edge"}},
-    {"chosen element with every line checked", "284.8", "0.5", "C", {}, false,
+    {"chosen element with every line checked",
+     "284.8",
+     "0.5",
+     "C",
+     {},
+     false,
      {"C-low-edge", "C-upper-line", "", "C-high-edge"}},
     {"unchecking a line hides its other-case twin too", "284.8", "0.5", "C", {"1s"}, false, {}},
     {"dispersion larger than energy starts at zero", "0.5", "700", "F", {}, false, {"LiF"}},
     {"F and Fe both match without an element", "686", "1", "", {}, false, {"FeF3", "LiF"}},
     {"a zero dispersion is one exact energy", "710.8", "0", "Fe", {"2p1/2"}, false, {"Fe2O3"}},
     {"an unchecked line excludes its record", "710.8", "0", "Fe", {"2p3/2"}, false, {}},
-    {"Show this ignores the energies, rows stay in file order", "1", "0", "Fe", {"3p"}, true,
+    {"Show this ignores the energies, rows stay in file order",
+     "1",
+     "0",
+     "Fe",
+     {"3p"},
+     true,
      {"Fe2O3", "FeF3"}},
-    {"a huge dispersion reaches every energy", "2000", "9999999999", "Fe",
-     {"3p"}, false, {"FeF3", "Fe2O3"}},
+    {"a huge dispersion reaches every energy",
+     "2000",
+     "9999999999",
+     "Fe",
+     {"3p"},
+     false,
+     {"FeF3", "Fe2O3"}},
 };
 
 void RunScenario(HWND dialog, const SearchScenario& scenario)
@@ -94,7 +115,7 @@ int CompareLinguistic(const std::string& a, const std::string& b)
     return lstrcmpA(a.c_str(), b.c_str());
 }
 
-}  // namespace
+} // namespace
 
 TEST(MainDialog, SearchScenariosGiveExactlyTheirRows)
 {
@@ -118,7 +139,7 @@ TEST(MainDialog, FindRewritesTheFieldsAndShowsFiveColumns)
     std::vector<std::string> expected = {
         "C|1s|C-low-edge|284.30|1",
         "C|1S|C-upper-line|284.70|A-5",
-        "C|1s||284.90|6",  // an empty formula keeps its energy and detail code
+        "C|1s||284.90|6", // an empty formula keeps its energy and detail code
         "C|1s|C-high-edge|285.30|A2",
     };
     EXPECT_EQ(ListRows(dialog, IDC_RESULTS, 5), expected);

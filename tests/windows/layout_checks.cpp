@@ -9,9 +9,9 @@
 #include "dialog_harness.h"
 #include "resource.h"
 
-const int ALL_CONTROLS[12] = {IDC_ENERGY, IDC_DISPERSION, IDC_ELEMENT,  IDC_FIND,
-                              IDC_RESULTS, IDC_INFO,      IDC_COPY_INFO, IDC_SEE_DETAILS,
-                              IDC_INVERT, IDC_SHOW_THIS,  IDC_LINES,    IDC_LINES_LABEL};
+const int ALL_CONTROLS[12] = {IDC_ENERGY,  IDC_DISPERSION, IDC_ELEMENT,   IDC_FIND,
+                              IDC_RESULTS, IDC_INFO,       IDC_COPY_INFO, IDC_SEE_DETAILS,
+                              IDC_INVERT,  IDC_SHOW_THIS,  IDC_LINES,     IDC_LINES_LABEL};
 
 std::vector<RECT> AllRects(HWND dialog)
 {
@@ -65,12 +65,12 @@ void ExpectGrowthFollowsAnchors(HWND dialog, int dx, int dy)
         int id;
         int left, top, right, bottom;
     } moves[] = {
-        {IDC_RESULTS, 0, 0, dx, dy},       {IDC_INFO, 0, dy, dx, dy},
-        {IDC_COPY_INFO, dx, dy, dx, dy},   {IDC_SEE_DETAILS, dx, dy, dx, dy},
-        {IDC_INVERT, dx, 0, dx, 0},        {IDC_SHOW_THIS, dx, 0, dx, 0},
-        {IDC_LINES, dx, 0, dx, dy},        {IDC_LINES_LABEL, dx, 0, dx, 0},
-        {IDC_ENERGY, 0, 0, 0, 0},          {IDC_DISPERSION, 0, 0, 0, 0},
-        {IDC_ELEMENT, 0, 0, 0, 0},         {IDC_FIND, 0, 0, 0, 0},
+        {IDC_RESULTS, 0, 0, dx, dy},     {IDC_INFO, 0, dy, dx, dy},
+        {IDC_COPY_INFO, dx, dy, dx, dy}, {IDC_SEE_DETAILS, dx, dy, dx, dy},
+        {IDC_INVERT, dx, 0, dx, 0},      {IDC_SHOW_THIS, dx, 0, dx, 0},
+        {IDC_LINES, dx, 0, dx, dy},      {IDC_LINES_LABEL, dx, 0, dx, 0},
+        {IDC_ENERGY, 0, 0, 0, 0},        {IDC_DISPERSION, 0, 0, 0, 0},
+        {IDC_ELEMENT, 0, 0, 0, 0},       {IDC_FIND, 0, 0, 0, 0},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.id);

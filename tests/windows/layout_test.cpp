@@ -12,11 +12,12 @@
 #include "layout_checks.h"
 #include "resource.h"
 
-namespace {
+namespace
+{
 
 const std::vector<FixtureRecord> RECORDS = {{28480, 1, "C", "1s", "C"}};
 
-}  // namespace
+} // namespace
 
 TEST(Layout, GrowingMovesEachControlByItsAnchors)
 {

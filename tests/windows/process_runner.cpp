@@ -5,11 +5,12 @@
 #include "resource.h"
 #include "vantelix_version.h"
 
-namespace {
+namespace
+{
 
 struct FoundWindow {
     DWORD processId;
-    bool wantResults;  // the main dialog has a results list, the message box not
+    bool wantResults; // the main dialog has a results list, the message box not
     HWND window;
 };
 
@@ -37,7 +38,7 @@ std::wstring TestFolder()
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-}  // namespace
+} // namespace
 
 PROCESS_INFORMATION StartProgram(const std::wstring& name, const std::wstring& arguments,
                                  const std::wstring& folder, HANDLE output)

@@ -9,7 +9,8 @@
 #include "process_runner.h"
 #include "resource.h"
 
-namespace {
+namespace
+{
 
 BOOL CALLBACK FindStaticText(HWND child, LPARAM text)
 {
@@ -20,7 +21,7 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM text)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Program, OpensItsWindowOnTheDataAndEscapeEndsIt)
 {

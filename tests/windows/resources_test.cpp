@@ -12,7 +12,8 @@
 #include "strings.h"
 #include "vantelix_version.h"
 
-namespace {
+namespace
+{
 
 // A classic dialog template starts with its style, extended style and item count.
 #pragma pack(push, 2)
@@ -72,7 +73,7 @@ BOOL CALLBACK FindDispersionLabel(HWND child, LPARAM found)
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Resources, DialogTemplateIsTheClassicOne)
 {
@@ -95,7 +96,7 @@ TEST(Resources, StringsLoadWholeAndMissingOnesAreNull)
     } cases[] = {
         {IDS_DETAILS_FORMAT, "Element: %s\r\nSpectral Line: %s\r\nFormula: %s\r\n"},
         {IDS_HELP, VANTELIX_WINDOW_TITLE "\r\nBinding energies of XPS core levels, offline\r\n"
-                   "Version " VANTELIX_VERSION_TEXT ", MIT License\r\n"},
+                                         "Version " VANTELIX_VERSION_TEXT ", MIT License\r\n"},
         {IDS_OPEN_FAILED, "Can't open Vantelix database file!"},
     };
     for (const auto& c : cases) {
@@ -170,8 +171,8 @@ TEST(Resources, IconHoldsEverySizeInTrueColourWithAlpha)
     HMODULE program = LoadProgramResources();
     ASSERT_NE(program, nullptr);
     DWORD size = 0;
-    const BYTE* group = LockProgramResource(program, MAKEINTRESOURCEA(IDI_MAIN),
-                                            (LPCSTR)RT_GROUP_ICON, &size);
+    const BYTE* group =
+        LockProgramResource(program, MAKEINTRESOURCEA(IDI_MAIN), (LPCSTR)RT_GROUP_ICON, &size);
     ASSERT_NE(group, nullptr);
     const IconGroupHead* head = (const IconGroupHead*)group;
     ASSERT_GE(size, sizeof *head + head->count * sizeof(IconGroupEntry));
@@ -185,8 +186,8 @@ TEST(Resources, IconHoldsEverySizeInTrueColourWithAlpha)
         EXPECT_EQ(entry.height, entry.width);
         EXPECT_EQ(entry.bitCount, 32);
         DWORD bytes = 0;
-        const BYTE* image = LockProgramResource(program, MAKEINTRESOURCEA(entry.id),
-                                                (LPCSTR)RT_ICON, &bytes);
+        const BYTE* image =
+            LockProgramResource(program, MAKEINTRESOURCEA(entry.id), (LPCSTR)RT_ICON, &bytes);
         ASSERT_TRUE(image != NULL && bytes >= 40);
         if (width == 256) {
             // A PNG whose header says 8-bit RGBA (colour type 6).
@@ -237,7 +238,8 @@ TEST(Resources, ManifestAsksForPerMonitorDpiAwareness)
     for (const auto& setting : settings) {
         wchar_t value[64] = L"";
         SIZE_T written = 0;
-        EXPECT_TRUE(QueryActCtxSettingsW(0, NULL, setting.schema, setting.name, value, 64, &written));
+        EXPECT_TRUE(
+            QueryActCtxSettingsW(0, NULL, setting.schema, setting.name, value, 64, &written));
         EXPECT_STREQ(value, setting.value);
     }
 }

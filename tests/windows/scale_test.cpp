@@ -19,7 +19,8 @@
 #include "layout_checks.h"
 #include "resource.h"
 
-namespace {
+namespace
+{
 
 const std::vector<FixtureRecord> RECORDS = {{28480, 1, "C", "1s", "C"}};
 
@@ -28,7 +29,8 @@ const struct {
     const wchar_t* title;
     int width;
 } COLUMNS[] = {
-    {L"Element", 50}, {L"Spectral Line", 80}, {L"Formula", 199}, {L"Energy (eV)", 70}, {L"Details", 60},
+    {L"Element", 50},     {L"Spectral Line", 80}, {L"Formula", 199},
+    {L"Energy (eV)", 70}, {L"Details", 60},
 };
 
 // The template's font size.
@@ -178,7 +180,8 @@ SIZE BaseUnits(HWND dialog)
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
     SIZE letters = {0, 0};
-    GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+    GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                          &letters);
     SelectObject(dc, previous);
     ReleaseDC(dialog, dc);
     return SIZE{(letters.cx / 26 + 1) / 2, metrics.tmHeight};
@@ -227,7 +230,7 @@ void ExpectWindowRect(HWND dialog, RECT expected)
     EXPECT_EQ(rect.bottom, expected.bottom);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Scale, TheWindowTakesTheDisplaysDpiAndScalesItsPixelSizes)
 {
@@ -307,8 +310,10 @@ TEST(Scale, ADpiChangeScalesTheWindowAndCapturesItsLayoutAgain)
         SIZE newUnits = BaseUnits(dialog);
         RECT scaled;
         GetClientRect(dialog, &scaled);
-        EXPECT_NEAR(scaled.right, MulDiv(client.right, newUnits.cx, units.cx), (newUnits.cx + 3) / 4);
-        EXPECT_NEAR(scaled.bottom, MulDiv(client.bottom, newUnits.cy, units.cy), (newUnits.cy + 7) / 8);
+        EXPECT_NEAR(scaled.right, MulDiv(client.right, newUnits.cx, units.cx),
+                    (newUnits.cx + 3) / 4);
+        EXPECT_NEAR(scaled.bottom, MulDiv(client.bottom, newUnits.cy, units.cy),
+                    (newUnits.cy + 7) / 8);
         ExpectScaledRects(AllRects(dialog), initial, units, newUnits);
         ExpectGrowthFollowsAnchors(dialog, 100, 50);
         ExpectNothingClippedOrOverlapping(dialog, target);

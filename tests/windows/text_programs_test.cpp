@@ -13,7 +13,8 @@
 #include "resource.h"
 #include "vantelix_version.h"
 
-namespace {
+namespace
+{
 
 // The folder and the names the sample lives under, as a user might name them.
 #define SAMPLE_FOLDER L"donn\u00E9es \u03B1"
@@ -78,7 +79,7 @@ void Command(HWND dialog, int id)
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextPrograms, EveryToolCarriesTheUtf8ManifestAndAVersionRecord)
 {

@@ -14,7 +14,8 @@
 #include "resource.h"
 #include "strings.h"
 
-namespace {
+namespace
+{
 
 std::wstring FromUtf8(const std::string& text)
 {
@@ -71,7 +72,7 @@ HWND StartAndFindAll(const std::vector<FixtureRecord>& records)
     return dialog;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Utf8Text, TheProgramsAnsiCodePageIsUtf8)
 {

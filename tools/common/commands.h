@@ -37,8 +37,7 @@ DatabaseCheck OpenDatabaseOrExplain(const char* path, Database* db,
 // Bytes after the last record the header counts are allowed by the open
 // rule, but no walk reads them: a tool that kept quiet about them would hide
 // records. Says so on err, naming where they start; false when there are some.
-bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name,
-                       const Database* db);
+bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name, const Database* db);
 
 // Ends a tool's run: flushes out and turns a failed write (a full disk, a
 // closed descriptor) into status 1 with the reason on err. A reader that has
@@ -99,7 +98,6 @@ struct RunInput {
 // The index of the input that is this regular file, or -1.
 int FindRunInput(FileIdentity identity, const std::vector<RunInput>& inputs);
 
-
 // Reads a whole stream (standard input) of at most maxSize bytes into data;
 // reason says why not, with the same words as ReadWholeFile.
 bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason);
@@ -119,18 +117,18 @@ bool CheckStandardOutput(const char* program, FILE* standardOutput,
 // links are followed to the file they lead to (so a link stays a link), and
 // what the name stands for decides how it is written.
 enum OutputKind {
-    OUTPUT_REPLACE,   // a regular file, existing or new: a new file is written
-                      // beside it and renamed over it when complete
-    OUTPUT_STANDARD,  // "-", or another name of the standard output itself
-    OUTPUT_STREAM,    // a named pipe: written in place, never renamed over
+    OUTPUT_REPLACE,  // a regular file, existing or new: a new file is written
+                     // beside it and renamed over it when complete
+    OUTPUT_STANDARD, // "-", or another name of the standard output itself
+    OUTPUT_STREAM,   // a named pipe: written in place, never renamed over
 };
 
 struct OutputFile {
     OutputKind kind;
-    std::string target;     // the file or pipe written, at the end of any links
-    std::string temporary;  // OUTPUT_REPLACE: the new file until it is renamed
-    FILE* stream;           // where the bytes go while the output is open
-    int input;              // after a refusal for being an input: its index; else -1
+    std::string target;    // the file or pipe written, at the end of any links
+    std::string temporary; // OUTPUT_REPLACE: the new file until it is renamed
+    FILE* stream;          // where the bytes go while the output is open
+    int input;             // after a refusal for being an input: its index; else -1
 };
 
 // Decides where the output called name goes, before anything is written:

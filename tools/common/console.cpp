@@ -47,7 +47,5 @@ void PrepareConsoleOutput(void)
     atexit(RestoreConsoleOutput);
 }
 #else
-void PrepareConsoleOutput(void)
-{
-}
+void PrepareConsoleOutput(void) {}
 #endif

@@ -13,7 +13,8 @@
 // or a NUL byte are each reported with their line and column, never stored
 // as they stand or passed over.
 
-namespace {
+namespace
+{
 
 bool IsAsciiLetter(char c)
 {
@@ -99,7 +100,7 @@ std::string SplitFields(const char* at, const char* end, char separator,
         }
         if (at == end)
             return "";
-        at++;  // the separator
+        at++; // the separator
     }
 }
 
@@ -149,8 +150,8 @@ void EncodeRecord(std::string* record, const std::vector<std::string>& fields, u
 }
 
 // Validates one row's fields and, when they are good, encodes its record.
-bool EncodeRow(std::vector<std::string>* fields, char separator, unsigned line,
-               std::string* record, Problems* problems)
+bool EncodeRow(std::vector<std::string>* fields, char separator, unsigned line, std::string* record,
+               Problems* problems)
 {
     size_t before = *problems->count;
     for (unsigned i = 0; i < RECORD_FIELD_COUNT; i++)
@@ -204,7 +205,7 @@ void AppendUtf8(std::string* out, unsigned codePoint)
     }
 }
 
-}  // namespace
+} // namespace
 
 size_t DecodeUtf8(const char* text, size_t left, uint32_t* code)
 {
@@ -339,7 +340,8 @@ void WriteRecordCsv(FILE* out, const EnergyRecord* record, char separator)
 
 // --- Packing a CSV text, piece by piece --------------------------------------------
 
-namespace {
+namespace
+{
 
 const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
@@ -442,7 +444,7 @@ void PackLine(CsvPacker* packer, const char* begin, const char* end, bool tooLon
         return;
     }
     if (begin == end && !tooLong)
-        return;  // blank lines (a trailing one, most often) hold no record
+        return; // blank lines (a trailing one, most often) hold no record
     packer->rows++;
     if (packer->encoding == CSV_ENCODING_CP1252) {
         packer->converted = ConvertCp1252ToUtf8(begin, (size_t)(end - begin));
@@ -542,7 +544,7 @@ const char* DecideLineEnd(CsvPacker* packer, const char* at, const char* end, bo
     return at;
 }
 
-}  // namespace
+} // namespace
 
 void StartCsvPacker(CsvPacker* packer, CsvEncoding encoding)
 {
@@ -585,7 +587,7 @@ bool FinishCsvPacker(CsvPacker* packer)
     if (!packer->stopped && (!packer->pending.empty() || packer->pendingTooLong))
         PackPendingLine(packer);
     if (packer->line == 0 && !packer->stopped)
-        PackLine(packer, "", "", false);  // an empty text: no header
+        PackLine(packer, "", "", false); // an empty text: no header
     packer->stopped = true;
     if (packer->problemCount != 0)
         return false;
@@ -599,8 +601,7 @@ std::string FindRecordCsvProblem(const EnergyRecord* record)
     char strings[RECORD_TEXT_BUFFER_SIZE];
     FormatRecord(record, strings);
     std::vector<std::string> fields;
-    for (const char* field = strings; fields.size() < RECORD_FIELD_COUNT;
-         field = NextString(field))
+    for (const char* field = strings; fields.size() < RECORD_FIELD_COUNT; field = NextString(field))
         fields.push_back(field);
     if (!IsElementSymbol(fields[0]))
         return fields[0].empty() ? "it has no element symbol"

@@ -63,14 +63,14 @@ std::string ConvertCp1252ToUtf8(const char* data, size_t size);
 
 // How the bytes of a CSV file are to be read.
 enum CsvEncoding {
-    CSV_ENCODING_UTF8,    // UTF-8, with or without a byte-order mark
-    CSV_ENCODING_CP1252,  // Windows-1252, converted to UTF-8
+    CSV_ENCODING_UTF8,   // UTF-8, with or without a byte-order mark
+    CSV_ENCODING_CP1252, // Windows-1252, converted to UTF-8
 };
 
 // One problem found in the input, already worded for the user.
 struct CsvProblem {
     unsigned line;
-    unsigned column;  // 1-based; 0 when the problem is the whole row
+    unsigned column; // 1-based; 0 when the problem is the whole row
     std::string message;
 };
 
@@ -95,22 +95,22 @@ struct CsvImage {
 struct CsvPacker {
     CsvEncoding encoding;
     bool lineEndKnown;
-    bool sawCarriageReturn;  // the first line so far ends in a CR
-    char lineEnd;            // '\n' (LF or CR LF) or '\r', as the first line ends
-    char separator;          // ',' or ';', as the header row says
-    bool stopped;            // nothing more is read: a bad header, 4 GiB, no memory
-    unsigned line;           // lines ended so far
-    uint64_t rows;           // rows after the header that are not blank
-    std::string pending;     // the start of a line that goes on in the next piece
-    bool pendingTooLong;     // that line is already longer than any row can be
-    std::string converted;   // a Windows-1252 line as UTF-8
+    bool sawCarriageReturn; // the first line so far ends in a CR
+    char lineEnd;           // '\n' (LF or CR LF) or '\r', as the first line ends
+    char separator;         // ',' or ';', as the header row says
+    bool stopped;           // nothing more is read: a bad header, 4 GiB, no memory
+    unsigned line;          // lines ended so far
+    uint64_t rows;          // rows after the header that are not blank
+    std::string pending;    // the start of a line that goes on in the next piece
+    bool pendingTooLong;    // that line is already longer than any row can be
+    std::string converted;  // a Windows-1252 line as UTF-8
     std::vector<std::string> fields;
-    std::string record;      // the bytes of the row being packed
+    std::string record; // the bytes of the row being packed
     CsvImage image;
-    uint64_t sizeLimit;      // the largest data file: 4 GiB - 1, what its header can
-                             // count; lowered by tests
-    std::vector<CsvProblem> problems;  // the first CSV_MAX_ERRORS
-    size_t problemCount;               // all of them
+    uint64_t sizeLimit;               // the largest data file: 4 GiB - 1, what its header can
+                                      // count; lowered by tests
+    std::vector<CsvProblem> problems; // the first CSV_MAX_ERRORS
+    size_t problemCount;              // all of them
 };
 
 // The header row decides the separator: commas, or semicolons with decimal

@@ -137,12 +137,12 @@ FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIden
         *reason = strerror(errno);
         goto done;
     }
-    file = INVALID_HANDLE_VALUE;  // the descriptor owns it now
+    file = INVALID_HANDLE_VALUE; // the descriptor owns it now
     stream = _fdopen(descriptor, "rb");
     if (stream == NULL)
         *reason = strerror(errno);
     else
-        descriptor = -1;  // and now the stream
+        descriptor = -1; // and now the stream
 done:
     if (descriptor >= 0)
         _close(descriptor);
@@ -186,7 +186,7 @@ FILE* OpenInputFile(const char* path, uint64_t maxSize, uint64_t* size, FileIden
     if (stream == NULL)
         *reason = strerror(errno);
     else
-        fd = -1;  // the stream owns it now
+        fd = -1; // the stream owns it now
 done:
     if (fd >= 0)
         close(fd);
@@ -370,8 +370,8 @@ FileIdentity IdentifyPath(const char* path)
 {
     // No access asked: only the file's information is read, and a file
     // open elsewhere without sharing is still identified.
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     FileIdentity identity = IdentityOfHandle(file);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
@@ -391,7 +391,7 @@ static bool IsDeviceName(const char* path)
 {
     static const char* const DEVICES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (strncmp(path, "\\\\.\\", 4) == 0)
-        return true;  // the device namespace
+        return true; // the device namespace
     std::string base = path;
     size_t slash = base.find_last_of("/\\:");
     if (slash != std::string::npos)
@@ -674,9 +674,7 @@ static FILE* OpenPipe(const std::string& path, const char** reason)
     return pipe;
 }
 
-void UseBinaryMode(FILE*)
-{
-}
+void UseBinaryMode(FILE*) {}
 
 static bool SaveToDisk(FILE* file)
 {

@@ -2,7 +2,8 @@
 #include "commands.h"
 #include "csv_records.h"
 
-namespace {
+namespace
+{
 
 // Characters that are valid UTF-8 but would act on the terminal or reorder
 // the line around them: C1 controls (0x9B starts an escape sequence on some
@@ -10,9 +11,8 @@ namespace {
 // embeddings, overrides and isolates.
 bool IsInvisibleControl(uint32_t code)
 {
-    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E ||
-           code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -26,7 +26,7 @@ void AppendEscape(std::string* shown, char kind, uint32_t value, int digits)
         *shown += HEX_DIGITS[(value >> shift) & 0xF];
 }
 
-}  // namespace
+} // namespace
 
 std::string EscapeForMessage(const std::string& text)
 {

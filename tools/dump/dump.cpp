@@ -31,9 +31,9 @@ struct DumpOutput {
     FILE* err;
     char separator;
     const Database* db;
-    std::string name;      // the file, as messages show it
-    uint32_t index;        // of the record being visited
-    uint32_t leftOut;      // records with no CSV form
+    std::string name; // the file, as messages show it
+    uint32_t index;   // of the record being visited
+    uint32_t leftOut; // records with no CSV form
 };
 
 static int PrintRecordCsv(const EnergyRecord* record, void* context)

@@ -7,10 +7,11 @@
 
 #include "partners.h"
 
-namespace {
+namespace
+{
 
-const char PARTNER_FOUND_MARK[] = " \xE2\x9C\x93 ";   // check mark
-const char PARTNER_MISSING_MARK[] = " \xE2\x9C\x97";  // ballot x
+const char PARTNER_FOUND_MARK[] = " \xE2\x9C\x93 ";  // check mark
+const char PARTNER_MISSING_MARK[] = " \xE2\x9C\x97"; // ballot x
 
 // The partner's columns speak the measured scale, as measured_eV does.
 void FillPartnerLine(const OutputRow& row, std::string* text)
@@ -168,7 +169,7 @@ struct BatchContext {
     const Database* db;
     const MatchRule* rule;
     const std::vector<GivenEnergy>* energies;
-    const PeakIndex* peaks;  // null for a single energy
+    const PeakIndex* peaks; // null for a single energy
     PartnerTable partners;
 };
 
@@ -180,9 +181,8 @@ void AnswerEnergy(BatchContext* batch, size_t index, std::vector<Match> matches)
     size_t shown = std::min(matches.size(), options.limit);
     std::vector<OutputRow> rows;
     for (size_t i = 0; i < shown; i++) {
-        PartnerEvidence evidence =
-            WeighPartner(batch->partners, batch->peaks, matches[i], energy.corrected, index,
-                         options.tolerance, NULL);
+        PartnerEvidence evidence = WeighPartner(batch->partners, batch->peaks, matches[i],
+                                                energy.corrected, index, options.tolerance, NULL);
         rows.push_back(MatchRow(options, energy, matches[i], evidence, batch->peaks != NULL));
     }
     std::string headline = EnergyTitle(options, energy);
@@ -251,24 +251,27 @@ void FindShownPartners(BatchContext* batch, std::vector<std::vector<Match>>* mat
 // within the budget), and never more than a chunk.
 size_t SizeNextChunk(size_t count, size_t held, size_t budget)
 {
-    size_t perEnergy = (held + count - 1) / count;  // rounded up, 0 when none matched
+    size_t perEnergy = (held + count - 1) / count; // rounded up, 0 when none matched
     size_t energies = perEnergy == 0 ? (size_t)FIND_CHUNK_ENERGIES : budget / 2 / perEnergy;
     return std::min<size_t>(std::max<size_t>(energies, 1), FIND_CHUNK_ENERGIES);
 }
 
-}  // namespace
+} // namespace
 
 void StartAnswers(Printer* printer, const FindOptions& options, FILE* out)
 {
     switch (options.mode) {
     case MODE_GROUP:
-        StartOutput(printer, options, out, GROUP_COLUMNS, sizeof GROUP_COLUMNS / sizeof *GROUP_COLUMNS);
+        StartOutput(printer, options, out, GROUP_COLUMNS,
+                    sizeof GROUP_COLUMNS / sizeof *GROUP_COLUMNS);
         return;
     case MODE_PEAKS:
-        StartOutput(printer, options, out, PEAK_COLUMNS, sizeof PEAK_COLUMNS / sizeof *PEAK_COLUMNS);
+        StartOutput(printer, options, out, PEAK_COLUMNS,
+                    sizeof PEAK_COLUMNS / sizeof *PEAK_COLUMNS);
         return;
     default:
-        StartOutput(printer, options, out, MATCH_COLUMNS, sizeof MATCH_COLUMNS / sizeof *MATCH_COLUMNS);
+        StartOutput(printer, options, out, MATCH_COLUMNS,
+                    sizeof MATCH_COLUMNS / sizeof *MATCH_COLUMNS);
         return;
     }
 }
@@ -327,7 +330,7 @@ void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& ru
         if (options.mode != MODE_GROUP)
             FindShownPartners(&batch, &matches);
         for (size_t i = 0; i < count; i++) {
-            std::vector<Match> answer = std::move(matches[i]);  // freed once answered
+            std::vector<Match> answer = std::move(matches[i]); // freed once answered
             if (options.mode == MODE_GROUP)
                 AnswerGroups(&batch, begin + i, answer);
             else
@@ -339,11 +342,12 @@ void AnswerBatchWithin(Printer* printer, const Database* db, const MatchRule& ru
 
 // --- Several peaks against one compound ---------------------------------------
 
-namespace {
+namespace
+{
 
 struct Compound {
     std::string formula;
-    std::vector<Match> peaks;  // the closest record per peak, null when none
+    std::vector<Match> peaks; // the closest record per peak, null when none
     int64_t totalDelta;
 };
 
@@ -377,7 +381,7 @@ std::vector<Compound> RankCompounds(const std::vector<std::vector<Match>>& match
     return compounds;
 }
 
-}  // namespace
+} // namespace
 
 void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
                  const std::vector<GivenEnergy>& peaks)
@@ -412,8 +416,9 @@ void AnswerPeaks(Printer* printer, const Database* db, const MatchRule& rule,
         }
     }
     std::string headline = ListTitle(options, peaks.size(), "peak", "peaks");
-    headline += ": " + std::to_string(compounds.size()) +
-                (compounds.size() == 1 ? " formula matches every peak" : " formulas match every peak");
+    headline +=
+        ": " + std::to_string(compounds.size()) +
+        (compounds.size() == 1 ? " formula matches every peak" : " formulas match every peak");
     PrintAnswer(printer, headline, rows);
 }
 

@@ -28,7 +28,8 @@
 #include "spectrum_answers.h"
 #include "surveys.h"
 
-namespace {
+namespace
+{
 
 // The part of a bad input line quoted in its message.
 const size_t FIND_QUOTED_INPUT_BYTES = 60;
@@ -128,8 +129,7 @@ int CheckOutputs(const FindOptions& options, const std::string& path, FILE* in, 
         fprintf(err, "vantelix-find: %s: the picture would replace %s\n",
                 EscapeForMessage(options.svgPath).c_str(), inputs[picture.input].role);
     else if (status != EXIT_TOOL_OK)
-        fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),
-                reason);
+        fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(), reason);
     return status;
 }
 
@@ -143,7 +143,7 @@ void ReportInputLine(FILE* err, unsigned long number, const std::string& problem
 // One line of input scanned: the energy it holds, or why not.
 struct InputLine {
     EnergyScan scan;
-    std::string quoted;  // the start of the line, for messages
+    std::string quoted; // the start of the line, for messages
     bool cut;
 };
 
@@ -204,7 +204,7 @@ int ReadInputEnergies(FILE* in, FILE* err, const FindOptions& options,
         pending = true;
         ScanEnergyCharacter(&line.scan, (char)c);
         if (line.quoted.empty() && (c == ' ' || c == '\t' || c == '\r'))
-            continue;  // leading blanks are not quoted
+            continue; // leading blanks are not quoted
         if (line.quoted.size() < FIND_QUOTED_INPUT_BYTES)
             line.quoted += (char)c;
         else
@@ -300,7 +300,7 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     return status != EXIT_TOOL_OK ? status : answered;
 }
 
-}  // namespace
+} // namespace
 
 int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {

@@ -31,25 +31,25 @@ struct FindOptions {
     bool fromInput;                 // the energies come from standard input
     std::vector<uint32_t> energies; // as given: binding, or kinetic with --ke
     uint32_t tolerance;
-    std::string element;            // as typed; matched without letter case
+    std::string element; // as typed; matched without letter case
     std::vector<std::string> lines;
     std::string dataPath;
     std::string svgPath;
-    int64_t shift;                  // hundredths of an eV, signed
-    bool kinetic;                   // --ke: the energies given are kinetic
+    int64_t shift; // hundredths of an eV, signed
+    bool kinetic;  // --ke: the energies given are kinetic
     bool sourceGiven;
-    uint32_t photonEnergy;          // --source, hundredths
+    uint32_t photonEnergy; // --source, hundredths
     bool workFunctionGiven;
-    uint32_t workFunction;          // --work-function, hundredths
+    uint32_t workFunction; // --work-function, hundredths
     bool sortGiven;
     unsigned sortColumn;
     bool sortDescending;
     OutputFormat format;
     size_t limit;
-    std::string spectrumPath;       // --spectrum; "-" is standard input
+    std::string spectrumPath; // --spectrum; "-" is standard input
     bool blockGiven;
-    size_t block;                   // --block, from 0
-    FindMode listing;               // --list-blocks or --list-peaks; else MODE_MATCHES
+    size_t block;     // --block, from 0
+    FindMode listing; // --list-blocks or --list-peaks; else MODE_MATCHES
 };
 
 // What reading one energy text found. The tools refuse text that is not a
@@ -59,9 +59,9 @@ struct FindOptions {
 // what the field made of the typing.
 enum EnergyTextResult {
     ENERGY_TEXT_OK,
-    ENERGY_TEXT_BLANK,      // nothing but blanks
-    ENERGY_TEXT_BAD,        // not a number
-    ENERGY_TEXT_TOO_LARGE,  // a number above 42949672.95
+    ENERGY_TEXT_BLANK,     // nothing but blanks
+    ENERGY_TEXT_BAD,       // not a number
+    ENERGY_TEXT_TOO_LARGE, // a number above 42949672.95
 };
 
 // Reads an energy one character at a time, so that a line of any length is
@@ -71,8 +71,8 @@ enum EnergyTextResult {
 struct EnergyScan {
     bool allowBlanks;
     int state;
-    uint64_t whole;      // stops growing once it is too large
-    uint32_t fraction;   // hundredths
+    uint64_t whole;    // stops growing once it is too large
+    uint32_t fraction; // hundredths
     unsigned fractionDigits;
     bool anyDigit;
 };

@@ -11,7 +11,8 @@
 #include "match.h"
 #include "ordering.h"
 
-namespace {
+namespace
+{
 
 bool SameTextIgnoringCase(const char* a, const char* b)
 {
@@ -58,12 +59,12 @@ int FindElementSpelling(const EnergyRecord* record, void* context)
 struct MatchQuery {
     const MatchRule* rule;
     const uint32_t* corrected;
-    std::vector<uint32_t> order;  // energy indices by corrected energy
+    std::vector<uint32_t> order; // energy indices by corrected energy
     std::vector<std::vector<Match>>* matches;
     size_t held;
     size_t budget;
     bool overBudget;
-    uint32_t ordinal;  // of the record being visited
+    uint32_t ordinal; // of the record being visited
 };
 
 int CollectRecordMatches(const EnergyRecord* record, void* context)
@@ -96,7 +97,7 @@ int CollectRecordMatches(const EnergyRecord* record, void* context)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 MatchRule MakeMatchRule(const Database* db, const FindOptions& options)
 {

@@ -12,13 +12,13 @@
 
 struct Match {
     const EnergyRecord* record;
-    int64_t delta;     // record - corrected measured energy, hundredths
-    uint32_t ordinal;  // the record's place in the file, from 0
+    int64_t delta;    // record - corrected measured energy, hundredths
+    uint32_t ordinal; // the record's place in the file, from 0
 };
 
 struct MatchRule {
     const FindOptions* options;
-    unsigned elementKey;  // 0: any element
+    unsigned elementKey; // 0: any element
 };
 
 // The rule of a search: the typed element as the data file spells it (the

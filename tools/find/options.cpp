@@ -31,7 +31,8 @@ static const char FIND_USAGE_NOTES[] =
 static const char FIND_USAGE_STATUS[] =
     "Exit status: 0 done, 1 bad data (file or input lines), 2 bad usage.\n";
 
-namespace {
+namespace
+{
 
 enum {
     SCAN_LEADING,
@@ -54,7 +55,7 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-}  // namespace
+} // namespace
 
 void StartEnergyScan(EnergyScan* scan, bool allowBlanks)
 {
@@ -145,11 +146,11 @@ bool CorrectEnergy(const FindOptions& options, uint32_t given, uint32_t* correct
     if (options.kinetic) {
         binding = (int64_t)options.photonEnergy - given - options.workFunction;
         if (binding < 0) {
-            *problem = "kinetic energy " + FormatHundredths(given, false) +
-                       " eV is above the photon energy minus the work function (" +
-                       FormatHundredths((int64_t)options.photonEnergy - options.workFunction,
-                                        false) +
-                       " eV)";
+            *problem =
+                "kinetic energy " + FormatHundredths(given, false) +
+                " eV is above the photon energy minus the work function (" +
+                FormatHundredths((int64_t)options.photonEnergy - options.workFunction, false) +
+                " eV)";
             return false;
         }
     }
@@ -163,8 +164,8 @@ bool CorrectEnergy(const FindOptions& options, uint32_t given, uint32_t* correct
     return true;
 }
 
-
-namespace {
+namespace
+{
 
 // The modes an option applies to, as bits of FindMode.
 enum {
@@ -176,8 +177,8 @@ enum {
     FIND_IN_LIST_BLOCKS = 1u << MODE_LIST_BLOCKS,
     FIND_IN_LIST_PEAKS = 1u << MODE_LIST_PEAKS,
     // The modes that answer from the data file.
-    FIND_IN_ANSWERS = FIND_IN_MATCHES | FIND_IN_GROUP | FIND_IN_PEAKS | FIND_IN_SURVEY |
-                      FIND_IN_SPECTRUM,
+    FIND_IN_ANSWERS =
+        FIND_IN_MATCHES | FIND_IN_GROUP | FIND_IN_PEAKS | FIND_IN_SURVEY | FIND_IN_SPECTRUM,
     FIND_IN_ALL = FIND_IN_ANSWERS | FIND_IN_LIST_BLOCKS | FIND_IN_LIST_PEAKS,
 };
 
@@ -191,18 +192,18 @@ typedef std::string (*ReadOptionValue)(const FindOption& option, const char* val
 // One option: the reader, --help and the README's usage block come from this.
 struct FindOption {
     const char* name;
-    const char* valueName;  // null: a flag
-    unsigned modes;         // where it applies
-    FindMode chooses;       // a mode or listing option chooses its mode; others MODE_MATCHES
-    const char* synopsis;   // a mode option: its arguments in the usage lines
-    const char* help;       // its line in --help (a mode option: what the mode gives)
+    const char* valueName; // null: a flag
+    unsigned modes;        // where it applies
+    FindMode chooses;      // a mode or listing option chooses its mode; others MODE_MATCHES
+    const char* synopsis;  // a mode option: its arguments in the usage lines
+    const char* help;      // its line in --help (a mode option: what the mode gives)
     ReadOptionValue read;
 };
 
 // A photon source by name. {sources} in a help line lists them.
 struct PhotonSource {
     const char* name;
-    uint32_t energy;  // hundredths of an eV
+    uint32_t energy; // hundredths of an eV
 };
 
 const PhotonSource FIND_SOURCES[] = {
@@ -425,7 +426,8 @@ std::string ReadEnergyList(const FindOption& option, const char* text, size_t le
         start = comma + 1;
     }
     if (energies->size() < least)
-        return Prefix(option) + (least > 1 ? "two" : "one") + " or more energies separated by commas";
+        return Prefix(option) + (least > 1 ? "two" : "one") +
+               " or more energies separated by commas";
     return "";
 }
 
@@ -522,8 +524,8 @@ const FindOption FIND_OPTIONS[] = {
      "the energies given (with --spectrum: the text file's first column) are kinetic "
      "energies; needs --source",
      ReadKinetic},
-    {"--source", "S", FIND_IN_ALL, MODE_MATCHES, NULL,
-     "photon energy: {sources} or a number in eV", ReadSource},
+    {"--source", "S", FIND_IN_ALL, MODE_MATCHES, NULL, "photon energy: {sources} or a number in eV",
+     ReadSource},
     {"--work-function", "W", FIND_IN_ALL, MODE_MATCHES, NULL,
      "with --ke: the spectrometer's work function in eV (default 0)", ReadWorkFunction},
     {"--sort", "COL", FIND_IN_MATCHES, MODE_MATCHES, NULL,
@@ -675,7 +677,7 @@ std::string HelpText(const FindOption& option)
     for (const PhotonSource& source : FIND_SOURCES) {
         std::string energy = FormatHundredths(source.energy, false);
         if (energy.back() == '0')
-            energy.pop_back();  // 1486.6, as sources are quoted
+            energy.pop_back(); // 1486.6, as sources are quoted
         list += std::string(source.name) + " " + energy + ", ";
     }
     list.erase(list.size() - 2);
@@ -693,7 +695,7 @@ std::string SynopsisLine(const char* lead, const std::string& arguments, const c
     return line + purpose + "\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string FindUsage()
 {
@@ -714,8 +716,7 @@ std::string FindUsage()
         usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
     }
     usage += "  --help          this text; --version the program's version\n";
-    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" +
-           FIND_USAGE_STATUS;
+    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" + FIND_USAGE_STATUS;
 }
 
 std::string ParseFindArguments(int argc, char** argv, FindOptions* options)

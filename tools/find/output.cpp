@@ -12,7 +12,8 @@
 #include "matching.h"
 #include "spectrum.h"
 
-namespace {
+namespace
+{
 
 const char REPLACEMENT_CHARACTER[] = "\xEF\xBF\xBD";
 
@@ -49,7 +50,7 @@ void PrintAligned(FILE* out, const std::vector<Row>& shown)
             if (i + 1 < row.size())
                 text.append(widths[i] - CountCharacters(row[i]) + 2, ' ');
         }
-        text.erase(text.find_last_not_of(' ') + 1);  // an empty last column adds nothing
+        text.erase(text.find_last_not_of(' ') + 1); // an empty last column adds nothing
         fprintf(out, "%s\n", text.c_str());
     }
 }
@@ -125,7 +126,7 @@ std::string JsonMember(Printer* printer, const OutputColumn& column, const Outpu
     const std::string& text = printer->text;
     std::string value;
     if (column.kind == COLUMN_NUMBER)
-        value = text.empty() ? "null" : text[0] == '+' ? text.substr(1) : text;  // no '+' in JSON
+        value = text.empty() ? "null" : text[0] == '+' ? text.substr(1) : text; // no '+' in JSON
     else if (column.kind == COLUMN_NULLABLE_TEXT && text.empty())
         value = "null";
     else
@@ -179,7 +180,7 @@ void AppendHundredths(std::string* text, int64_t value, bool withSign)
     *text += FormatHundredths(value, withSign);
 }
 
-}  // namespace
+} // namespace
 
 std::string TextForTerminal(const std::string& text)
 {
@@ -334,7 +335,10 @@ void FillHeight(const OutputRow& row, std::string* text)
     double height = row.peak->height;
     char number[32];
     double magnitude = height < 0 ? -height : height;
-    snprintf(number, sizeof number, magnitude >= 1000 ? "%.0f" : magnitude >= 1 ? "%.4g" : "%.3g",
+    snprintf(number, sizeof number,
+             magnitude >= 1000 ? "%.0f"
+             : magnitude >= 1  ? "%.4g"
+                               : "%.3g",
              height);
     *text += number;
 }

@@ -18,30 +18,30 @@ struct SpectrumPeak;
 // One row of an answer, whatever the mode: each column reads what it shows.
 struct OutputRow {
     const FindOptions* options;
-    uint32_t given;               // the energy or peak as given (kinetic with --ke)
-    uint32_t corrected;           // its binding energy after the shift
-    const EnergyRecord* record;   // null: no record (an unexplained peak)
-    int64_t delta;                // record - corrected, hundredths
-    bool partnerExists;           // the record's spin-orbit partner, when it has one
-    bool partnerLooked;           // other energies were looked at for it
+    uint32_t given;             // the energy or peak as given (kinetic with --ke)
+    uint32_t corrected;         // its binding energy after the shift
+    const EnergyRecord* record; // null: no record (an unexplained peak)
+    int64_t delta;              // record - corrected, hundredths
+    bool partnerExists;         // the record's spin-orbit partner, when it has one
+    bool partnerLooked;         // other energies were looked at for it
     bool partnerFound;
     std::string partnerLine;
-    int64_t partnerExpected;      // corrected scale, hundredths
-    uint32_t partnerFoundEnergy;  // corrected scale, hundredths
-    size_t rank;                  // peaks and surveys, from 1; 0 none
-    std::string name;             // peaks: the formula; surveys: the element
-    int64_t total;                // peaks: the sum of |delta|; surveys: the score
-    const std::vector<uint32_t>* energies;  // groups: the energies, sorted
-    std::string evidence;         // surveys
-    const SpectrumPeak* peak;     // a peak found in a spectrum; null: an energy given
-    const SpectrumBlock* block;   // the spectrum's block listed or searched
-    size_t place;                 // the block's place in its file, from 0
+    int64_t partnerExpected;               // corrected scale, hundredths
+    uint32_t partnerFoundEnergy;           // corrected scale, hundredths
+    size_t rank;                           // peaks and surveys, from 1; 0 none
+    std::string name;                      // peaks: the formula; surveys: the element
+    int64_t total;                         // peaks: the sum of |delta|; surveys: the score
+    const std::vector<uint32_t>* energies; // groups: the energies, sorted
+    std::string evidence;                  // surveys
+    const SpectrumPeak* peak;              // a peak found in a spectrum; null: an energy given
+    const SpectrumBlock* block;            // the spectrum's block listed or searched
+    size_t place;                          // the block's place in its file, from 0
 };
 
 enum ColumnKind {
     COLUMN_TEXT,
-    COLUMN_NUMBER,         // json: a number, null when empty
-    COLUMN_NULLABLE_TEXT,  // json: a string, null when empty
+    COLUMN_NUMBER,        // json: a number, null when empty
+    COLUMN_NULLABLE_TEXT, // json: a string, null when empty
 };
 
 // Fills a column's text for a row; text is empty on entry.
@@ -49,18 +49,18 @@ typedef void (*FillColumn)(const OutputRow& row, std::string* text);
 
 // One column of an answer. The table, csv and json all come from one list.
 struct OutputColumn {
-    const char* key;      // csv header and json key; null: the table alone shows it
-    const char* heading;  // the table's heading; null: csv and json alone show it
+    const char* key;     // csv header and json key; null: the table alone shows it
+    const char* heading; // the table's heading; null: csv and json alone show it
     ColumnKind kind;
-    unsigned flags;       // COLUMN_...
+    unsigned flags; // COLUMN_...
     FillColumn fill;
 };
 
 enum {
-    COLUMN_WITH_KINETIC = 1,     // only when the energies given are kinetic
-    COLUMN_HIDE_EMPTY = 2,       // the table leaves it out when no row fills it
-    COLUMN_OUTER = 4,            // json nests the other columns of its rows under it
-    COLUMN_WITH_SPECTRUM = 8,    // only when the peaks were found in a spectrum
+    COLUMN_WITH_KINETIC = 1,  // only when the energies given are kinetic
+    COLUMN_HIDE_EMPTY = 2,    // the table leaves it out when no row fills it
+    COLUMN_OUTER = 4,         // json nests the other columns of its rows under it
+    COLUMN_WITH_SPECTRUM = 8, // only when the peaks were found in a spectrum
 };
 
 // Writes the answers; csv and json continue across answers (one header, one
@@ -68,9 +68,9 @@ enum {
 struct Printer {
     FILE* out;
     OutputFormat format;
-    std::vector<const OutputColumn*> columns;  // those of this run
+    std::vector<const OutputColumn*> columns; // those of this run
     bool firstJsonItem;
-    std::string text;                          // a column's text, reused
+    std::string text; // a column's text, reused
 };
 
 // count columns of a mode, those that apply to options.
@@ -97,7 +97,7 @@ std::string TextAsUtf8(const std::string& text);
 // Characters, not bytes, of valid UTF-8 text.
 size_t CountCharacters(const std::string& text);
 // The column fills shared by several modes.
-void FillMeasured(const OutputRow& row, std::string* text);   // the energy before the shift
+void FillMeasured(const OutputRow& row, std::string* text); // the energy before the shift
 void FillKinetic(const OutputRow& row, std::string* text);
 void FillShift(const OutputRow& row, std::string* text);
 void FillElement(const OutputRow& row, std::string* text);

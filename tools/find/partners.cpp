@@ -10,7 +10,8 @@
 
 #include "matching.h"
 
-namespace {
+namespace
+{
 
 // One flag per element key: the two symbol bytes read as a u16.
 enum { PARTNER_ELEMENT_KEYS = 1 << (2 * CHAR_BIT) };
@@ -83,16 +84,16 @@ struct Offer {
 // Flat lists rather than a table of groups: a batch's first chunk may want
 // the partners of hundreds of thousands of records.
 struct PartnerSearch {
-    std::vector<bool> elements;   // element keys with a record that wants a partner
-    std::vector<Wanter> wanters;  // by key
-    std::vector<Offer> offers;    // in file order
+    std::vector<bool> elements;  // element keys with a record that wants a partner
+    std::vector<Wanter> wanters; // by key
+    std::vector<Offer> offers;   // in file order
 };
 
 bool IsWanted(const std::vector<Wanter>& wanters, uint64_t key)
 {
-    auto at = std::lower_bound(
-        wanters.begin(), wanters.end(), key,
-        [](const Wanter& wanter, uint64_t value) { return wanter.key < value; });
+    auto at =
+        std::lower_bound(wanters.begin(), wanters.end(), key,
+                         [](const Wanter& wanter, uint64_t value) { return wanter.key < value; });
     return at != wanters.end() && at->key == key;
 }
 
@@ -137,7 +138,7 @@ void ChoosePartners(const Wanter* wanters, const Wanter* wantersEnd, Offer* offe
                     Offer* offersEnd, PartnerTable* table)
 {
     if (offers == offersEnd)
-        return;  // every wanter keeps its null partner
+        return; // every wanter keeps its null partner
     std::stable_sort(offers, offersEnd, [](const Offer& a, const Offer& b) {
         return RecordEnergy(a.record) < RecordEnergy(b.record);
     });
@@ -155,26 +156,25 @@ void ChoosePartners(const Wanter* wanters, const Wanter* wantersEnd, Offer* offe
         SpinOrbitLine own;
         ParseSpinOrbitLine(RecordLine(wanter->record), &own);
         uint32_t energy = RecordEnergy(wanter->record);
-        if (own.twiceJ == 2 * own.l + 1) {  // its partner lies above it
-            const Offer* at = std::lower_bound(offers, offersEnd, energy,
-                                               [](const Offer& offer, uint32_t value) {
-                                                   return RecordEnergy(offer.record) < value;
-                                               });
+        if (own.twiceJ == 2 * own.l + 1) { // its partner lies above it
+            const Offer* at =
+                std::lower_bound(offers, offersEnd, energy, [](const Offer& offer, uint32_t value) {
+                    return RecordEnergy(offer.record) < value;
+                });
             table->partner[wanter->ordinal] = at != offersEnd ? at->record : NULL;
             continue;
         }
         // The last offer at or below its energy.
-        const Offer* above = std::upper_bound(offers, offersEnd, energy,
-                                              [](uint32_t value, const Offer& offer) {
-                                                  return value < RecordEnergy(offer.record);
-                                              });
+        const Offer* above =
+            std::upper_bound(offers, offersEnd, energy, [](uint32_t value, const Offer& offer) {
+                return value < RecordEnergy(offer.record);
+            });
         table->partner[wanter->ordinal] = above != offers ? (above - 1)->record : NULL;
     }
 }
 
 // The first place from place on whose peak may serve: free, and not own.
-size_t FindServingFrom(const PeakIndex& index, const FreePeaks* freePeaks, size_t place,
-                       size_t own)
+size_t FindServingFrom(const PeakIndex& index, const FreePeaks* freePeaks, size_t place, size_t own)
 {
     for (;;) {
         if (freePeaks != NULL) {
@@ -216,7 +216,7 @@ size_t FindFirstPlace(const PeakIndex& index, int64_t energy)
     return (size_t)(at - index.sorted.begin());
 }
 
-}  // namespace
+} // namespace
 
 bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line)
 {
@@ -333,24 +333,24 @@ bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t
     size_t first = FindFirstPlace(index, expected);
     size_t above = FindServingFrom(index, freePeaks, first, own);
     size_t below = FindServingBefore(index, freePeaks, first, own);
-    if (below != PEAK_PLACE_NONE) {  // of equal energies, the first given serves
+    if (below != PEAK_PLACE_NONE) { // of equal energies, the first given serves
         size_t run = FindFirstPlace(index, index.sorted[below].first);
         below = FindServingFrom(index, freePeaks, run, own);
     }
-    bool aboveNear = above < index.sorted.size() &&
-                     (int64_t)index.sorted[above].first - expected <= tolerance;
-    bool belowNear = below != PEAK_PLACE_NONE &&
-                     expected - (int64_t)index.sorted[below].first <= tolerance;
-    if (belowNear && aboveNear)  // as near: the lower energy
+    bool aboveNear =
+        above < index.sorted.size() && (int64_t)index.sorted[above].first - expected <= tolerance;
+    bool belowNear =
+        below != PEAK_PLACE_NONE && expected - (int64_t)index.sorted[below].first <= tolerance;
+    if (belowNear && aboveNear) // as near: the lower energy
         aboveNear = (int64_t)index.sorted[above].first - expected <
                     expected - (int64_t)index.sorted[below].first;
     *place = aboveNear ? above : below;
     return aboveNear || belowNear;
 }
 
-PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
-                             const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const FreePeaks* freePeaks)
+PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks, const Match& match,
+                             uint32_t measured, size_t own, uint32_t tolerance,
+                             const FreePeaks* freePeaks)
 {
     PartnerEvidence evidence = {false, "", 0, false, 0, 0};
     const EnergyRecord* record = match.record;

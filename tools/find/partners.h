@@ -17,7 +17,7 @@
 // j = l +- 1/2. twiceJ holds 2j.
 struct SpinOrbitLine {
     unsigned n;
-    unsigned l;       // 1 p, 2 d, 3 f
+    unsigned l; // 1 p, 2 d, 3 f
     unsigned twiceJ;
 };
 
@@ -30,7 +30,7 @@ std::string PartnerLineText(const char* line);
 // none: one slot per record, so a lookup costs one read.
 struct PartnerTable {
     std::vector<const EnergyRecord*> partner;
-    std::vector<unsigned char> looked;  // 1 once the record's partner was looked for
+    std::vector<unsigned char> looked; // 1 once the record's partner was looked for
 };
 
 // Finds, in one walk, the partner of every record not yet looked for among
@@ -47,7 +47,7 @@ const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal);
 // The corrected energies of a batch, peak list or survey, sorted, to look up
 // a partner's peak.
 struct PeakIndex {
-    std::vector<std::pair<uint32_t, size_t>> sorted;  // corrected energy, peak index
+    std::vector<std::pair<uint32_t, size_t>> sorted; // corrected energy, peak index
 };
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index);
@@ -57,7 +57,7 @@ void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index);
 // steps over any number of taken peaks at once.
 struct FreePeaks {
     std::set<size_t> places;
-    std::vector<size_t> place;  // each peak's place in the sorted list
+    std::vector<size_t> place; // each peak's place in the sorted list
 };
 
 void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks);
@@ -74,7 +74,7 @@ bool FindNearestPeak(const PeakIndex& index, const FreePeaks* freePeaks, int64_t
 struct PartnerEvidence {
     bool exists;
     std::string line;
-    int64_t expected;  // hundredths
+    int64_t expected; // hundredths
     bool found;
     size_t foundPeak;
     uint32_t foundEnergy;
@@ -84,6 +84,6 @@ struct PartnerEvidence {
 // expected at measured + partner - record, found at the nearest peak within
 // the tolerance of that, never the peak `own` itself. freePeaks, when given,
 // holds the peaks that may serve.
-PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks,
-                             const Match& match, uint32_t measured, size_t own,
-                             uint32_t tolerance, const FreePeaks* freePeaks);
+PartnerEvidence WeighPartner(const PartnerTable& table, const PeakIndex* peaks, const Match& match,
+                             uint32_t measured, size_t own, uint32_t tolerance,
+                             const FreePeaks* freePeaks);

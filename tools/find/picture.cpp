@@ -13,7 +13,8 @@
 #include "find_options.h"
 #include "output.h"
 
-namespace {
+namespace
+{
 
 enum {
     PICTURE_WIDTH = 960,
@@ -29,7 +30,7 @@ enum {
 const char* const PICTURE_COLOURS[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                        "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 const char PICTURE_GREY[] = "#9a9a9a";
-const char PICTURE_REPLACEMENT[] = "\xEF\xBF\xBD";  // U+FFFD
+const char PICTURE_REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
 
 const char* Colour(int rank)
 {
@@ -84,13 +85,14 @@ std::string EscapeXml(const std::string& text)
 }
 
 struct Axis {
-    double low;   // eV at the right end
-    double high;  // eV at the left end
+    double low;  // eV at the right end
+    double high; // eV at the left end
 };
 
 double PlaceX(const Axis& axis, double energy)
 {
-    return PICTURE_LEFT + (axis.high - energy) / (axis.high - axis.low) * (PICTURE_RIGHT - PICTURE_LEFT);
+    return PICTURE_LEFT +
+           (axis.high - energy) / (axis.high - axis.low) * (PICTURE_RIGHT - PICTURE_LEFT);
 }
 
 // A round tick step giving about eight ticks.
@@ -131,13 +133,12 @@ Axis ChooseAxis(const SurveyPicture& picture)
 void DrawAxis(const Axis& axis, int baseline, std::string* svg)
 {
     *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(baseline) + "\" x2=\"" +
-            Number(PICTURE_RIGHT) + "\" y2=\"" + Number(baseline) +
-            "\" stroke=\"black\"/>\n";
+            Number(PICTURE_RIGHT) + "\" y2=\"" + Number(baseline) + "\" stroke=\"black\"/>\n";
     double step = TickStep(axis.high - axis.low);
     for (double tick = ceil(axis.low / step) * step; tick <= axis.high; tick += step) {
         std::string x = Number(PlaceX(axis, tick));
-        *svg += "<line x1=\"" + x + "\" y1=\"" + Number(baseline) + "\" x2=\"" + x +
-                "\" y2=\"" + Number(baseline + 6) + "\" stroke=\"black\"/>\n";
+        *svg += "<line x1=\"" + x + "\" y1=\"" + Number(baseline) + "\" x2=\"" + x + "\" y2=\"" +
+                Number(baseline + 6) + "\" stroke=\"black\"/>\n";
         *svg += "<text x=\"" + x + "\" y=\"" + Number(baseline + 20) +
                 "\" text-anchor=\"middle\">" + Number(tick) + "</text>\n";
     }
@@ -183,13 +184,13 @@ void DrawPartners(const SurveyPicture& picture, const Axis& axis, std::string* s
 // --- A measured spectrum ------------------------------------------------------------
 
 enum {
-    SPECTRUM_LABEL_TOP = 40,    // labels read upwards from their base to at most here
+    SPECTRUM_LABEL_TOP = 40, // labels read upwards from their base to at most here
     SPECTRUM_LABEL_BASE = 215,
-    SPECTRUM_PLOT_TOP = 235,    // the highest intensity
+    SPECTRUM_PLOT_TOP = 235, // the highest intensity
     SPECTRUM_AXIS = 490,
-    SPECTRUM_LEGEND = 560,      // the legend's first row
+    SPECTRUM_LEGEND = 560, // the legend's first row
     SPECTRUM_LEGEND_ROW = 20,
-    SPECTRUM_LABEL_GAP = 13,    // px between neighbouring labels: font-size 11 and a little air
+    SPECTRUM_LABEL_GAP = 13, // px between neighbouring labels: font-size 11 and a little air
     SPECTRUM_LABEL_FONT = 11,
 };
 // The width of a character at font-size 11 in a sans-serif font, a little
@@ -204,7 +205,7 @@ const size_t SPECTRUM_LABEL_CHARACTERS =
 struct Columns {
     std::vector<double> low;
     std::vector<double> high;
-    std::vector<double> background;  // the last point's in the column
+    std::vector<double> background; // the last point's in the column
     std::vector<bool> filled;
 };
 
@@ -252,8 +253,8 @@ Scale ChooseScale(const PictureCurve& curve)
 
 double PlaceY(const Scale& scale, double value)
 {
-    return SPECTRUM_AXIS - (value - scale.low) / (scale.high - scale.low) *
-                               (SPECTRUM_AXIS - SPECTRUM_PLOT_TOP);
+    return SPECTRUM_AXIS -
+           (value - scale.low) / (scale.high - scale.low) * (SPECTRUM_AXIS - SPECTRUM_PLOT_TOP);
 }
 
 // The measured curve (one point per column, or the column's low and high
@@ -281,8 +282,8 @@ void DrawCurve(const PictureCurve& curve, const Axis& axis, const Columns& colum
             background += x + "," + Number(PlaceY(scale, curve.background[i])) + " ";
         }
     }
-    *svg += "<polyline class=\"background\" points=\"" + background +
-            "\" fill=\"none\" stroke=\"" + PICTURE_GREY + "\" stroke-dasharray=\"5 3\"/>\n";
+    *svg += "<polyline class=\"background\" points=\"" + background + "\" fill=\"none\" stroke=\"" +
+            PICTURE_GREY + "\" stroke-dasharray=\"5 3\"/>\n";
     *svg += "<polyline class=\"measured\" points=\"" + measured +
             "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n";
     *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(SPECTRUM_PLOT_TOP) +
@@ -352,7 +353,7 @@ std::string LabelText(const PicturePeak& peak)
                 break;
             cut += c;
         }
-        text = cut + "\xE2\x80\xA6";  // ellipsis
+        text = cut + "\xE2\x80\xA6"; // ellipsis
     }
     return text;
 }
@@ -375,7 +376,7 @@ std::vector<size_t> ChooseLabelled(const std::vector<PicturePeak>& peaks)
     }
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return peaks[a].energy > peaks[b].energy; });
-    return order;  // left to right: binding energy falls
+    return order; // left to right: binding energy falls
 }
 
 // Each peak: a mark on the curve; each labelled one a leader up to its
@@ -407,8 +408,8 @@ void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Col
                 Number(SPECTRUM_LABEL_BASE + 3) + "\" fill=\"none\" stroke=\"" + colour +
                 "\" stroke-width=\"0.6\"/>\n";
         // Rotated text extends left of its anchor by its ascent: centre it on the place.
-        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) +
-                "," + Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
+        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
+                Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
                 std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
                 EscapeXml(LabelText(peak)) + "</text>\n";
     }
@@ -432,8 +433,8 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
         }
         const char* colour = Colour(entry.second);
         *svg += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y - 10) +
-                "\" width=\"12\" height=\"12\" fill=\"" +
-                (entry.second >= 0 ? colour : "white") + "\" stroke=\"" + colour + "\"/>\n";
+                "\" width=\"12\" height=\"12\" fill=\"" + (entry.second >= 0 ? colour : "white") +
+                "\" stroke=\"" + colour + "\"/>\n";
         *svg += "<text class=\"legend\" x=\"" + Number(x + 18) + "\" y=\"" + Number(y) + "\">" +
                 EscapeXml(entry.first) + "</text>\n";
         x += width;
@@ -466,7 +467,7 @@ std::string DrawSpectrum(const SurveyPicture& picture)
            body + "</svg>\n";
 }
 
-}  // namespace
+} // namespace
 
 std::string DrawSurvey(const SurveyPicture& picture)
 {

@@ -14,23 +14,23 @@
 #include <vector>
 
 struct PicturePeak {
-    uint32_t energy;    // corrected binding energy, hundredths
-    std::string label;  // "Fe 2p3/2", or "?" when unexplained
-    int rank;           // 0-based element rank; -1 unexplained
-    double height;      // a spectrum's peak: above the background, for the labels' order
+    uint32_t energy;   // corrected binding energy, hundredths
+    std::string label; // "Fe 2p3/2", or "?" when unexplained
+    int rank;          // 0-based element rank; -1 unexplained
+    double height;     // a spectrum's peak: above the background, for the labels' order
 };
 
 struct PictureMark {
-    int64_t energy;      // where a partner is expected, hundredths
-    std::string symbol;  // its element
+    int64_t energy;     // where a partner is expected, hundredths
+    std::string symbol; // its element
     int rank;
 };
 
 // A measured spectrum, per point in the file's order.
 struct PictureCurve {
-    std::vector<double> energy;      // binding, eV
+    std::vector<double> energy; // binding, eV
     std::vector<double> intensity;
-    std::vector<double> background;  // as the peak search found it
+    std::vector<double> background; // as the peak search found it
 };
 
 struct SurveyPicture {
@@ -38,8 +38,8 @@ struct SurveyPicture {
     std::vector<PicturePeak> peaks;
     std::vector<PictureMark> partners;
     uint32_t tolerance;
-    PictureCurve curve;                 // empty: a list of peaks, drawn as lines
-    std::vector<std::string> elements;  // by rank, for a spectrum's legend
+    PictureCurve curve;                // empty: a list of peaks, drawn as lines
+    std::vector<std::string> elements; // by rank, for a spectrum's legend
 };
 
 // The SVG text of the picture.

@@ -11,8 +11,9 @@
 //      unresolved doublet such as Si 2p) is under that peak: +1.
 //    0 when the partner is expected inside the survey and no free peak is there.
 // The best element (score, then peaks explained, then smaller sum of |delta|,
-// then symbol) takes every peak it explains; the others are scored again. Scores only fall as peaks are taken, so an element whose stored
-// score is beaten by another's need not be scored again yet (a lazy greedy).
+// then symbol) takes every peak it explains; the others are scored again. Scores only fall as peaks
+// are taken, so an element whose stored score is beaten by another's need not be scored again yet
+// (a lazy greedy).
 #include "surveys.h"
 
 #include <string.h>
@@ -25,21 +26,22 @@
 #include "partners.h"
 #include "picture.h"
 
-namespace {
+namespace
+{
 
 // A record of an element matching a peak, with what is fixed about its partner.
 struct Candidate {
     size_t peak;
     const EnergyRecord* record;
     int64_t delta;
-    const EnergyRecord* partner;  // null when the record has none
-    bool partnerInside;           // expected inside the survey's range
+    const EnergyRecord* partner; // null when the record has none
+    bool partnerInside;          // expected inside the survey's range
     int64_t expected;
 };
 
 struct ElementCandidates {
     unsigned elementKey;
-    std::vector<Candidate> candidates;  // by peak
+    std::vector<Candidate> candidates; // by peak
 };
 
 // The score of an element and the order of ranking.
@@ -62,12 +64,12 @@ bool Outranks(const ElementScore& a, const ElementScore& b)
 }
 
 struct SurveyState {
-    const std::vector<uint32_t>* peaks;  // corrected
+    const std::vector<uint32_t>* peaks; // corrected
     PeakIndex index;
-    FreePeaks freePeaks;  // the peaks not taken
+    FreePeaks freePeaks; // the peaks not taken
     std::vector<bool> taken;
     uint32_t tolerance;
-    int64_t shift;  // the evidence speaks the measured scale, as the rows do
+    int64_t shift; // the evidence speaks the measured scale, as the rows do
 };
 
 // The nearest free peak within the tolerance of expected, never own.
@@ -100,24 +102,26 @@ int WeighCandidate(const SurveyState& state, const Candidate& candidate, std::st
     std::string expected = FormatHundredths(candidate.expected - state.shift, false);
     if (FindFreePeak(state, candidate.expected, candidate.peak, &found)) {
         if (evidence != NULL)
-            *evidence = std::string(RecordLine(candidate.partner)) + " partner found at " + PeakText(state, found);
+            *evidence = std::string(RecordLine(candidate.partner)) + " partner found at " +
+                        PeakText(state, found);
         return 2;
     }
     int64_t own = (*state.peaks)[candidate.peak];
     if (Magnitude(candidate.expected - own) <= state.tolerance) {
         if (evidence != NULL)
-            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected +
-                        ": under the same peak";
+            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
+                        expected + ": under the same peak";
         return 1;
     }
     if (!candidate.partnerInside) {
         if (evidence != NULL)
-            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected +
-                        ": outside the survey";
+            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
+                        expected + ": outside the survey";
         return 1;
     }
     if (evidence != NULL)
-        *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " + expected + ": no peak";
+        *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
+                    expected + ": no peak";
     return 0;
 }
 
@@ -171,8 +175,9 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
             int64_t expected = partner == NULL ? 0
                                                : (int64_t)peaks[peak] + RecordEnergy(partner) -
                                                      RecordEnergy(match.record);
-            Candidate candidate = {peak,    match.record, match.delta, partner,
-                                   expected >= low && expected <= high, expected};
+            Candidate candidate = {
+                peak,    match.record, match.delta, partner, expected >= low && expected <= high,
+                expected};
             ElementCandidates& element = byElement[RecordElementKey(match.record)];
             element.elementKey = RecordElementKey(match.record);
             element.candidates.push_back(candidate);
@@ -187,7 +192,7 @@ std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchR
 struct QueuedElement {
     ElementScore score;
     size_t element;
-    size_t round;  // the round its score was computed in
+    size_t round; // the round its score was computed in
 };
 
 struct QueueOrder {
@@ -197,7 +202,7 @@ struct QueueOrder {
     }
 };
 
-}  // namespace
+} // namespace
 
 Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<uint32_t>& peaks)
 {
@@ -233,8 +238,13 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
         ScoreElement(state, elements[top.element], &chosen);
         SurveyElement element = {top.score.elementKey, top.score.score, {}};
         for (const Candidate* candidate : chosen) {
-            SurveyPeak peak = {candidate->peak, candidate->record, candidate->delta, 0, "",
-                               candidate->partner != NULL, candidate->expected};
+            SurveyPeak peak = {candidate->peak,
+                               candidate->record,
+                               candidate->delta,
+                               0,
+                               "",
+                               candidate->partner != NULL,
+                               candidate->expected};
             peak.contribution = WeighCandidate(state, *candidate, &peak.evidence);
             element.peaks.push_back(peak);
         }
@@ -251,7 +261,8 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<u
     return survey;
 }
 
-namespace {
+namespace
+{
 
 void FillSurveyElement(const OutputRow& row, std::string* text)
 {
@@ -385,8 +396,8 @@ SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
                                          (IsAugerLine(line) ? " (Auger)" : ""),
                                      (int)rank, PeakHeight(spectrum, peak.peak)});
             if (peak.partnerExpected && peak.contribution != 2)
-                picture.partners.push_back(
-                    {peak.partnerEnergy - options.shift, ElementSymbol(element.elementKey), (int)rank});
+                picture.partners.push_back({peak.partnerEnergy - options.shift,
+                                            ElementSymbol(element.elementKey), (int)rank});
         }
     }
     for (size_t peak : survey.unexplained)
@@ -398,7 +409,7 @@ SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
     return picture;
 }
 
-}  // namespace
+} // namespace
 
 int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<GivenEnergy>& peaks,
                  const SurveySpectrum* spectrum, FILE* out, FILE* err)

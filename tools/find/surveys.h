@@ -16,13 +16,13 @@
 
 // One peak as the survey explains it.
 struct SurveyPeak {
-    size_t peak;                 // index among the peaks given
-    const EnergyRecord* record;  // null: unexplained
+    size_t peak;                // index among the peaks given
+    const EnergyRecord* record; // null: unexplained
     int64_t delta;
-    int contribution;            // +1, or +2 with its partner found
+    int contribution; // +1, or +2 with its partner found
     std::string evidence;
-    bool partnerExpected;        // a partner position to mark in a picture
-    int64_t partnerEnergy;       // corrected, hundredths
+    bool partnerExpected;  // a partner position to mark in a picture
+    int64_t partnerEnergy; // corrected, hundredths
 };
 
 struct SurveyElement {
@@ -32,8 +32,8 @@ struct SurveyElement {
 };
 
 struct Survey {
-    std::vector<SurveyElement> elements;  // by rank
-    std::vector<size_t> unexplained;      // peak indices
+    std::vector<SurveyElement> elements; // by rank
+    std::vector<size_t> unexplained;     // peak indices
 };
 
 // Ranks the elements that explain the peaks (corrected energies): the best

@@ -10,7 +10,8 @@
 #include "commands.h"
 #include "csv_records.h"
 
-namespace {
+namespace
+{
 
 // splitmix64: small, fast and identical everywhere, unlike std::rand.
 uint64_t NextRandom(uint64_t* state)
@@ -28,9 +29,9 @@ uint32_t RandomBelow(uint64_t* state, uint32_t limit)
 
 struct ElementLines {
     const char* symbol;
-    unsigned weight;                 // relative frequency in a compound table
-    const char* lines[3];            // most common lines of the element
-    unsigned centres[3];             // their typical energies, hundredths of eV
+    unsigned weight;      // relative frequency in a compound table
+    const char* lines[3]; // most common lines of the element
+    unsigned centres[3];  // their typical energies, hundredths of eV
 };
 
 // Weights follow how often elements appear in published XPS tables.
@@ -121,11 +122,11 @@ size_t PickFormulaLength(uint64_t* state)
 
 std::string MakeFormula(uint64_t* state, const ElementLines& element)
 {
-    static const char* const DECORATIONS[] = {"(", ")", "[", "]", "*", "\xC2\xB7", "-", " ",
-                                              ",", "\""};
+    static const char* const DECORATIONS[] = {"(",        ")", "[", "]", "*",
+                                              "\xC2\xB7", "-", " ", ",", "\""};
     std::string formula = element.symbol;
     size_t target = PickFormulaLength(state);
-    bool afterCount = false;  // no two counts in a row, as in real formulas
+    bool afterCount = false; // no two counts in a row, as in real formulas
     while (formula.size() < target) {
         uint32_t roll = RandomBelow(state, 10);
         if (roll >= 5 && roll < 8 && afterCount)
@@ -146,7 +147,7 @@ std::string MakeFormula(uint64_t* state, const ElementLines& element)
 uint32_t PickEnergy(uint64_t* state, unsigned centre)
 {
     if (RandomBelow(state, 10) == 0)
-        return RandomBelow(state, 150001);  // anywhere in 0-1500 eV
+        return RandomBelow(state, 150001); // anywhere in 0-1500 eV
     // A chemical shift of up to +-6 eV, peaked at zero (sum of three uniforms).
     int shift = 0;
     for (int i = 0; i < 3; i++)
@@ -165,7 +166,7 @@ std::string MakeDetailCode(uint64_t* state)
     return roll < 9 ? prefix + number : prefix + "-" + number;
 }
 
-}  // namespace
+} // namespace
 
 void GenerateTableCsv(FILE* out, uint64_t seed, uint32_t count)
 {

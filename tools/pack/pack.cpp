@@ -95,9 +95,9 @@ static std::string ParsePackArguments(int argc, char** argv, PackArguments* argu
 
 // The input being packed: a file, or standard input.
 struct PackInput {
-    const char* name;  // as messages show it
+    const char* name; // as messages show it
     FILE* stream;
-    bool owned;        // opened here, closed here
+    bool owned; // opened here, closed here
     RunInput run;
 };
 
@@ -136,7 +136,7 @@ static bool ReadIntoPacker(const PackInput& input, CsvPacker* packer, FILE* err)
             return false;
         }
         if (!FeedCsvPacker(packer, piece.data(), got))
-            return true;  // the packer has seen enough; it says why
+            return true; // the packer has seen enough; it says why
     }
     if (!ferror(input.stream))
         return true;
@@ -217,7 +217,7 @@ static int PackFile(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     }
     if (status == EXIT_TOOL_OK && !WriteImage(packer.image, &output, arguments.output, err))
         status = EXIT_TOOL_BAD_DATA;
-    AbandonOutput(&output);  // after a refusal: the temporary file goes, the target stays
+    AbandonOutput(&output); // after a refusal: the temporary file goes, the target stays
     if (input.owned)
         fclose(input.stream);
     return status;

@@ -10,36 +10,36 @@
 
 // One block (a region, a scan) of a spectrum file.
 struct SpectrumBlock {
-    std::string blockId;       // as the file names it; "" when it has none
+    std::string blockId; // as the file names it; "" when it has none
     std::string sampleId;
-    std::string technique;     // "XPS", "AES", ...; "" when the file does not say
-    std::string sourceLabel;   // the analysis source as written ("Al", "Mg K alpha", ...)
-    double photonEnergy;       // eV; 0 when the file does not say
-    bool kineticAxis;          // the file's abscissa was kinetic energy (converted here)
-    std::vector<double> binding;    // eV, one per point, in the file's order
-    std::vector<double> intensity;  // in the file's unit, one per point
-    bool counted;              // counts or counts per second: noise follows Poisson
-    double secondsPerPoint;    // dwell time per point when known (cps x s = counts); 0 unknown
-    size_t firstLine;          // the block's first line in the file, for messages
-    bool perSecond;            // intensities are per second (c/s): x secondsPerPoint = counts
+    std::string technique;         // "XPS", "AES", ...; "" when the file does not say
+    std::string sourceLabel;       // the analysis source as written ("Al", "Mg K alpha", ...)
+    double photonEnergy;           // eV; 0 when the file does not say
+    bool kineticAxis;              // the file's abscissa was kinetic energy (converted here)
+    std::vector<double> binding;   // eV, one per point, in the file's order
+    std::vector<double> intensity; // in the file's unit, one per point
+    bool counted;                  // counts or counts per second: noise follows Poisson
+    double secondsPerPoint;        // dwell time per point when known (cps x s = counts); 0 unknown
+    size_t firstLine;              // the block's first line in the file, for messages
+    bool perSecond;                // intensities are per second (c/s): x secondsPerPoint = counts
 };
 
 enum SpectrumFormat {
     SPECTRUM_VAMAS,
-    SPECTRUM_XY,    // SPECS Prodigy export: '#' header lines, regions one after another
-    SPECTRUM_TEXT,  // two columns: energy and intensity
+    SPECTRUM_XY,   // SPECS Prodigy export: '#' header lines, regions one after another
+    SPECTRUM_TEXT, // two columns: energy and intensity
 };
 
 // What the command line says of a text file: VAMAS blocks say it themselves.
 struct SpectrumReadOptions {
-    bool kinetic;          // the first column is kinetic energy
-    double photonEnergy;   // with kinetic: the photon energy, eV
-    double workFunction;   // with kinetic: subtracted as well, eV
+    bool kinetic;        // the first column is kinetic energy
+    double photonEnergy; // with kinetic: the photon energy, eV
+    double workFunction; // with kinetic: subtracted as well, eV
 };
 
 // Where and why reading stopped.
 struct SpectrumProblem {
-    size_t line;  // 1-based line of the file where reading stopped
+    size_t line; // 1-based line of the file where reading stopped
     std::string reason;
 };
 
@@ -58,10 +58,10 @@ size_t WidestSpectrumBlock(const std::vector<SpectrumBlock>& blocks);
 
 // A peak found in a block.
 struct SpectrumPeak {
-    double binding;       // eV, the top of the peak
-    double height;        // above the background, in the file's intensity unit
-    double fwhm;          // eV, full width at half maximum
-    double significance;  // height in standard deviations of the noise
+    double binding;      // eV, the top of the peak
+    double height;       // above the background, in the file's intensity unit
+    double fwhm;         // eV, full width at half maximum
+    double significance; // height in standard deviations of the noise
 };
 
 // What the peak search computed along the way, per point, for the picture.
