@@ -102,9 +102,6 @@ int FindRunInput(FileIdentity identity, const std::vector<RunInput>& inputs);
 // reason says why not, with the same words as ReadWholeFile.
 bool ReadWholeStream(FILE* in, uint64_t maxSize, std::string* data, const char** reason);
 
-// True when both names lead to one existing regular file.
-bool IsSameFile(const char* first, const char* second);
-
 // Standard output must not be a file the run reads (vantelix-dump x.bin >>
 // x.bin would damage it while it is mapped). When it is, says so on err in
 // one line and returns false.

@@ -244,12 +244,6 @@ int FindRunInput(FileIdentity identity, const std::vector<RunInput>& inputs)
     return -1;
 }
 
-bool IsSameFile(const char* first, const char* second)
-{
-    FileIdentity one = IdentifyPath(first);
-    return one.regular && IsSameIdentity(one, IdentifyPath(second));
-}
-
 bool CheckStandardOutput(const char* program, FILE* standardOutput,
                          const std::vector<RunInput>& inputs, FILE* err)
 {
