@@ -15,7 +15,7 @@
 #include "database.h"
 #include "generate.h"
 #include "match.h"
-#include "spectrum.h"
+#include "scan.h"
 
 namespace
 {

@@ -24,8 +24,8 @@ cd "$work"
 # cost of starting a process here): the median wall time and the median
 # processor time (user + system; a loaded machine's wall time also holds
 # the waits for a processor).
-"$bin/spectrum_benchmark" "$bin/Vantelix.bin"
-"$bin/spectrum_benchmark" --write survey-1351.txt
+"$bin/scan_benchmark" "$bin/Vantelix.bin"
+"$bin/scan_benchmark" --write survey-1351.txt
 TIMEFORMAT='%3R %3U %3S'
 # Prints "wall_ms processor_ms", the medians of 21 runs of "$@".
 median_process() {

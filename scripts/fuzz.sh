@@ -20,7 +20,7 @@ cmake --build "$fuzz" || exit 1
 seeds=$fuzz/seeds
 rm -rf "$seeds" && mkdir -p "$seeds/database_fuzz" "$seeds/energy_text_fuzz" \
     "$seeds/csv_fuzz" "$seeds/find_arguments_fuzz" "$seeds/peaks_fuzz" "$seeds/vamas_fuzz" \
-    "$seeds/specs_xy_fuzz" "$seeds/two_column_fuzz"
+    "$seeds/prodigy_xy_fuzz" "$seeds/two_column_fuzz"
 cp "$top"/tests/corpus/*.bin "$top/build-native/bin/Vantelix.bin" "$seeds/database_fuzz/"
 # The packer's input: the start of the demonstration table, read as UTF-8
 # (the first byte picks the encoding and the form of the dump).
@@ -32,10 +32,10 @@ python3 -c 'import struct,sys,math; sys.stdout.buffer.write(bytes([1, 243, 1]) +
     > "$seeds/peaks_fuzz/line.bin"
 # The spectrum readers: the small files of their tests (written by
 # tools_tests' DISABLED_WriteFuzzSeeds) and the smallest real VAMAS file.
-cp "$top"/tests/fuzz/spectrum_seeds/vamas/* "$top/tests/data/spectra/staib_aes_diff.vms" \
+cp "$top"/tests/fuzz/scan_seeds/vamas/* "$top/tests/data/scans/staib_aes_diff.vms" \
     "$seeds/vamas_fuzz/"
-cp "$top"/tests/fuzz/spectrum_seeds/xy/* "$seeds/specs_xy_fuzz/"
-cp "$top"/tests/fuzz/spectrum_seeds/text/* "$seeds/two_column_fuzz/"
+cp "$top"/tests/fuzz/scan_seeds/xy/* "$seeds/prodigy_xy_fuzz/"
+cp "$top"/tests/fuzz/scan_seeds/text/* "$seeds/two_column_fuzz/"
 
 found=""
 # run_target TARGET [libFuzzer options...]: runs in build-fuzz (the find
@@ -65,7 +65,7 @@ run_target csv_fuzz -max_len=2048
 run_target find_arguments_fuzz
 run_target peaks_fuzz -max_len=8192
 run_target vamas_fuzz
-run_target specs_xy_fuzz
+run_target prodigy_xy_fuzz
 run_target two_column_fuzz
 
 if [ -n "$found" ]; then

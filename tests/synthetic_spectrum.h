@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum.h"
+#include "scan.h"
 
 struct SyntheticLine {
     double binding; // eV

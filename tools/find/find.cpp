@@ -25,7 +25,7 @@
 #include "find_options.h"
 #include "matching.h"
 #include "output.h"
-#include "spectrum_answers.h"
+#include "scan_answers.h"
 #include "surveys.h"
 
 namespace

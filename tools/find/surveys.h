@@ -12,7 +12,7 @@
 #include "find_options.h"
 #include "matching.h"
 #include "output.h"
-#include "spectrum.h"
+#include "scan.h"
 
 // One peak as the survey explains it.
 struct SurveyPeak {

@@ -1,6 +1,6 @@
 // vantelix-find --spectrum: reading the file, choosing its block, listing its
 // blocks or peaks, and handing the peaks to the survey's identification.
-#include "spectrum_answers.h"
+#include "scan_answers.h"
 
 #include <math.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // The VAMAS reader beside another one: Debian's xylib (libxy-dev) reads the
-// regular blocks of the real files in tests/data/spectra, and every block,
+// regular blocks of the real files in tests/data/scans, and every block,
 // energy and intensity must agree with ours. xylib is a check here, never
 // the reader; this test is built natively, only where xylib is installed.
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <xylib/xylib.h>
 
 #include "fixture_image.h"
-#include "spectrum.h"
+#include "scan.h"
 
 namespace
 {
@@ -73,7 +73,7 @@ TEST(SpectrumOracle, RealVamasFilesAgreeWithXylib)
         {"staib_aes_diff.vms", 1486.6},
     };
     for (const Case& test : cases) {
-        std::string path = std::string("data/spectra/") + test.file;
+        std::string path = std::string("data/scans/") + test.file;
         std::vector<unsigned char> bytes = ReadBytes(path);
         std::vector<SpectrumBlock> blocks;
         SpectrumProblem problem = {0, ""};

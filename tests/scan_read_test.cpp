@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fixture_image.h"
-#include "spectrum.h"
+#include "scan.h"
 
 namespace
 {
@@ -1006,14 +1006,14 @@ TEST(SpectrumSurvey, WidestBlockIsTheSurveyFirstOfEquals)
         EXPECT_EQ(WidestSpectrumBlock(test.blocks), test.widest) << test.name;
 }
 
-// --- Files from real instruments (tests/data/spectra/README.md) ----------------------------
+// --- Files from real instruments (tests/data/scans/README.md) ----------------------------
 
 namespace
 {
 
 std::string ReadDataFile(const std::string& name)
 {
-    std::vector<unsigned char> bytes = ReadBytes("data/spectra/" + name);
+    std::vector<unsigned char> bytes = ReadBytes("data/scans/" + name);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -1096,15 +1096,15 @@ TEST(RealSpectrumFiles, AugerSpectrumNeedsAPhotonEnergy)
 
 // The small files of these tests, written out as the fuzz targets' seeds:
 // run with --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
-// and copy spectrum_seeds/ over tests/fuzz/spectrum_seeds/.
+// and copy scan_seeds/ over tests/fuzz/scan_seeds/.
 TEST(SpectrumSeeds, DISABLED_WriteFuzzSeeds)
 {
     for (const char* folder :
-         {"spectrum_seeds", "spectrum_seeds/vamas", "spectrum_seeds/xy", "spectrum_seeds/text"})
+         {"scan_seeds", "scan_seeds/vamas", "scan_seeds/xy", "scan_seeds/text"})
         ASSERT_TRUE(MakeTestFolder(folder));
     auto write = [](const std::string& path, const std::string& text) {
-        ASSERT_TRUE(WriteBytes("spectrum_seeds/" + path,
-                               std::vector<unsigned char>(text.begin(), text.end())));
+        ASSERT_TRUE(
+            WriteBytes("scan_seeds/" + path, std::vector<unsigned char>(text.begin(), text.end())));
     };
     VamasText file;
     write("vamas/norm.vms", WriteVamas(file));

@@ -1,4 +1,4 @@
-#include "spectrum_text.h"
+#include "scan_text.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-// The peak search of a spectrum block (FindSpectrumPeaks in spectrum.h):
+// The peak search of a spectrum block (FindSpectrumPeaks in scan.h):
 // what a block must be for it, and its rule in words, made from the very
 // constants it uses.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "spectrum.h"
+#include "scan.h"
 
 // The fewest points a block needs: the smoothing, the noise estimate and
 // the background each look several points to either side.

@@ -3,8 +3,8 @@
 // process: reading the file, finding the peaks, identifying the elements.
 // The median of many runs of each, in milliseconds.
 //
-// Usage: spectrum_benchmark DATA_FILE [RUNS]     times the steps
-//        spectrum_benchmark --write FILE         writes the survey as text
+// Usage: scan_benchmark DATA_FILE [RUNS]     times the steps
+//        scan_benchmark --write FILE         writes the survey as text
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -75,14 +75,13 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "--write") == 0)
         return WriteSurvey(argv[2]) ? 0 : 1;
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: spectrum_benchmark DATA_FILE [RUNS] | --write FILE\n");
+        fprintf(stderr, "usage: scan_benchmark DATA_FILE [RUNS] | --write FILE\n");
         return 2;
     }
     const char* dataPath = argv[1];
     int runs = argc == 3 ? atoi(argv[2]) : 200;
     if (runs < 1 || !WriteSurvey(BENCHMARK_SURVEY)) {
-        fprintf(stderr, "spectrum_benchmark: bad run count, or cannot write %s\n",
-                BENCHMARK_SURVEY);
+        fprintf(stderr, "scan_benchmark: bad run count, or cannot write %s\n", BENCHMARK_SURVEY);
         return 1;
     }
     std::vector<SpectrumBlock> blocks = ReadSurvey();
