@@ -1,0 +1,47 @@
+// The photoelectron and Auger lines of the elements Li to U, with per-atom
+// photoionisation cross-sections from 100 eV to 10 keV, carried in the
+// program: data/line_table.inc, written by data/make_line_table.py from
+// xraydb's level energies and xraylib's cross-sections (Kissel), the Auger
+// energies by the Z+1 approximation (Chung and Jenkins 1970).
+#pragma once
+
+#include <stddef.h>
+
+#define LINE_TABLE_LOWEST_PHOTON 100.0    // eV
+#define LINE_TABLE_HIGHEST_PHOTON 10000.0 // eV
+
+struct PhotoLine {
+    const char* name;    // "1s", "2p3/2", "4f7/2"
+    unsigned char n;     // principal quantum number
+    unsigned char l;     // orbital: 0 s, 1 p, 2 d, 3 f
+    unsigned char twoJ;  // 2j: 1 s and p1/2, 3 p3/2 and d3/2, 5 d5/2 and f5/2, 7 f7/2
+    float bindingEnergy; // eV
+    float electrons;     // in the neutral atom's subshell
+    // Its cross-sections: knots firstKnot to firstKnot + knotCount - 1 of the
+    // table's grid points above the edge, from the edge to 10 keV.
+    unsigned firstKnot;
+    unsigned short knotCount;
+};
+
+struct AugerLine {
+    const char* name;     // "KL23L23", "L3M45M45", "M5N45N45"
+    const char* family;   // "KLL", "LMM", "MNN", "NOO"
+    float kineticEnergy;  // eV, Fermi level
+    float initialBinding; // eV, the level whose vacancy starts it
+};
+
+// The atomic number of a symbol ("Fe" is 26; letter case as printed), 0 when unknown.
+// Only Li to U are known.
+unsigned AtomicNumber(const char* symbol);
+// The element's photoelectron lines, by falling binding energy; count 0 when z is outside 3..92.
+const PhotoLine* ElementPhotoLines(unsigned z, size_t* count);
+// The element's principal Auger lines, by falling kinetic energy; count 0 when there are none.
+const AugerLine* ElementAugerLines(unsigned z, size_t* count);
+// Per-atom photoionisation cross-section of one of ElementPhotoLines(z)'s lines, in barns, at a
+// photon energy in eV: log-log interpolation on the carried grid; 0 below the line's edge or
+// outside 100 eV to 10 keV.
+double LineCrossSection(unsigned z, const PhotoLine* line, double photonEnergy);
+// The element's line that a data file's line text names: "2p3/2", "2p₃/₂" (UTF-8 subscript
+// digits and slash as the demonstration data writes them: ₁ ₂ ₃ ₅ ₇ and "/"), "2p 3/2", "2p"
+// (the stronger component), "1s"; null when none.
+const PhotoLine* FindPhotoLine(unsigned z, const char* lineText);
