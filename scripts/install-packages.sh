@@ -3,7 +3,7 @@
 # Usage: install-packages.sh [--native] [extra packages...]
 # --native: only what the native build and its tests need.
 set -eu
-packages="cmake ninja-build g++ googletest nlohmann-json3-dev libxy-dev"
+packages="cmake ninja-build g++ googletest nlohmann-json3-dev libxy-dev libxrl-dev"
 if [ "${1:-}" = "--native" ]; then
     shift
 else

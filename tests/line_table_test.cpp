@@ -1,0 +1,174 @@
+// The carried line table beside its source: Debian's xraylib (libxrl-dev)
+// gives the cross-sections the table was made from, and log-log
+// interpolation on the carried knots must stay within 2 % of them from 1.05
+// times a line's edge to 10 keV. xraylib is a check here, never the reader;
+// this test is built natively, only where xraylib is installed.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <algorithm>
+#include <string>
+
+#include <xraylib/xraylib.h>
+
+#include "line_table.h"
+
+namespace
+{
+
+const double LINE_TABLE_TEST_TOLERANCE = 0.02;
+const int LINE_TABLE_TEST_SAMPLES = 1000; // photon energies per line
+
+// xraylib's shell of a line: K, L1..L3, M1..M5, N1..N7, O1..O7, P1..P5 in a
+// row, s first and then each l's j = l - 1/2 and l + 1/2.
+int XraylibShell(const PhotoLine& line)
+{
+    static const int FIRST[] = {-1, K_SHELL, L1_SHELL, M1_SHELL, N1_SHELL, O1_SHELL, P1_SHELL};
+    int within = line.l == 0 ? 0 : 2 * line.l - 1 + (line.twoJ == 2 * line.l + 1 ? 1 : 0);
+    return FIRST[line.n] + within;
+}
+
+// A value of xraylib, or NAN where it gives none (below an edge, or in the
+// narrow bands its splines refuse around doubled knots).
+double Checked(double value, xrl_error* error)
+{
+    if (error == NULL)
+        return value;
+    xrl_error_free(error);
+    return NAN;
+}
+
+double XraylibEdge(unsigned z, int shell)
+{
+    xrl_error* error = NULL;
+    double edge = EdgeEnergy((int)z, shell, &error);
+    return Checked(edge * 1000.0, error);
+}
+
+double XraylibElectrons(unsigned z, int shell)
+{
+    xrl_error* error = NULL;
+    double electrons = ElectronConfig((int)z, shell, &error);
+    return Checked(electrons, error);
+}
+
+// Per atom, in barns, at a photon energy in eV.
+double XraylibCrossSection(unsigned z, int shell, double photonEnergy)
+{
+    xrl_error* error = NULL;
+    double perElectron = CSb_Photo_Partial((int)z, shell, photonEnergy / 1000.0, &error);
+    return Checked(perElectron, error) * XraylibElectrons(z, shell);
+}
+
+const PhotoLine* NamedLine(const char* symbol, const char* name)
+{
+    const PhotoLine* line = FindPhotoLine(AtomicNumber(symbol), name);
+    EXPECT_NE(line, nullptr) << symbol << " " << name;
+    return line;
+}
+
+struct Difference {
+    double relative;
+    std::string where;
+};
+
+// The largest difference from xraylib over a line's energies, spread
+// evenly in log energy by the golden ratio's sequence.
+Difference CompareLine(unsigned z, const PhotoLine& line)
+{
+    const double GOLDEN = 0.6180339887498949;
+    int shell = XraylibShell(line);
+    double lowest = std::max(
+        {1.05 * line.bindingEnergy, LINE_TABLE_LOWEST_PHOTON, 1.0001 * XraylibEdge(z, shell)});
+    Difference worst = {0, ""};
+    if (!(lowest < LINE_TABLE_HIGHEST_PHOTON))
+        return worst;
+    for (int k = 0; k <= LINE_TABLE_TEST_SAMPLES; k++) {
+        double fraction = fmod(k * GOLDEN, 1.0);
+        double photon = k == LINE_TABLE_TEST_SAMPLES
+                            ? LINE_TABLE_HIGHEST_PHOTON
+                            : lowest * pow(LINE_TABLE_HIGHEST_PHOTON / lowest, fraction);
+        double theirs = XraylibCrossSection(z, shell, photon);
+        if (isnan(theirs))
+            continue;
+        double relative = fabs(LineCrossSection(z, &line, photon) / theirs - 1.0);
+        if (relative > worst.relative)
+            worst = {relative, "Z " + std::to_string(z) + " " + line.name + " at " +
+                                   std::to_string(photon) + " eV"};
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(LineTableXraylib, CrossSectionsFollowXraylib)
+{
+    Difference worst = {0, ""};
+    std::string failures;
+    for (unsigned z = 3; z <= 92; z++) {
+        size_t count = 0;
+        const PhotoLine* lines = ElementPhotoLines(z, &count);
+        for (size_t i = 0; i < count; i++) {
+            Difference line = CompareLine(z, lines[i]);
+            if (line.relative > LINE_TABLE_TEST_TOLERANCE && failures.size() < 2000)
+                failures += line.where + ": " + std::to_string(100 * line.relative) + " %\n";
+            if (line.relative > worst.relative)
+                worst = line;
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << failures;
+    RecordProperty("largest_difference_percent", std::to_string(100 * worst.relative));
+    RecordProperty("largest_difference_at", worst.where);
+}
+
+// Scofield's ratios to C 1s at Al Kα (J. Electron Spectrosc. Relat. Phenom.
+// 8 (1976) 129): xraylib gives them, and so does the table, at the energy
+// where XPS uses them most.
+TEST(LineTableXraylib, AlKalphaRatiosAreXraylibsAndScofields)
+{
+    const double AL_KALPHA = 1486.6;
+    struct Case {
+        const char* symbol;
+        const char* line;
+        double published;
+    } cases[] = {
+        {"Au", "4f7/2", 9.58}, {"F", "1s", 4.43}, {"Cu", "2p3/2", 16.73}, {"Ag", "3d5/2", 10.66}};
+    const PhotoLine* carbon = NamedLine("C", "1s");
+    ASSERT_NE(carbon, nullptr);
+    double ourCarbon = LineCrossSection(6, carbon, AL_KALPHA);
+    double theirCarbon = XraylibCrossSection(6, K_SHELL, AL_KALPHA);
+    EXPECT_NEAR(ourCarbon, theirCarbon, LINE_TABLE_TEST_TOLERANCE * theirCarbon);
+    for (const Case& test : cases) {
+        unsigned z = AtomicNumber(test.symbol);
+        const PhotoLine* line = NamedLine(test.symbol, test.line);
+        if (line == NULL)
+            continue;
+        double ours = LineCrossSection(z, line, AL_KALPHA) / ourCarbon;
+        double theirs = XraylibCrossSection(z, XraylibShell(*line), AL_KALPHA) / theirCarbon;
+        EXPECT_NEAR(theirs, test.published, 0.01 * test.published) << test.symbol << test.line;
+        EXPECT_NEAR(ours, theirs, LINE_TABLE_TEST_TOLERANCE * theirs) << test.symbol << test.line;
+    }
+}
+
+// The level table's energies (xraydb) and xraylib's edges are two
+// compilations that differ by a few per cent on deep levels and far more on
+// valence levels: a line of the wrong subshell, or in keV, is far outside.
+TEST(LineTableXraylib, LineEnergiesAndElectronsAreXraylibsSubshells)
+{
+    for (unsigned z = 3; z <= 92; z++) {
+        size_t count = 0;
+        const PhotoLine* lines = ElementPhotoLines(z, &count);
+        for (size_t i = 0; i < count; i++) {
+            const PhotoLine& line = lines[i];
+            SCOPED_TRACE("Z " + std::to_string(z) + " " + line.name);
+            int shell = XraylibShell(line);
+            EXPECT_NEAR(line.electrons, XraylibElectrons(z, shell), 1e-5);
+            double edge = XraylibEdge(z, shell);
+            double spread = line.bindingEnergy >= 1000 ? 0.035 : 0.08;
+            if (line.bindingEnergy >= 100) {
+                EXPECT_NEAR(line.bindingEnergy, edge, spread * line.bindingEnergy);
+            }
+        }
+    }
+}
