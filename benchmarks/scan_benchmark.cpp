@@ -88,9 +88,14 @@ int main(int argc, char** argv)
     if (blocks.empty())
         return 1;
     std::vector<SpectrumPeak> peaks = FindSpectrumPeaks(blocks[0], NULL);
-    std::vector<uint32_t> energies;
-    for (const SpectrumPeak& peak : peaks)
-        energies.push_back((uint32_t)(peak.binding * 100 + 0.5));
+    SurveyInput survey;
+    for (const SpectrumPeak& peak : peaks) {
+        survey.peaks.push_back((uint32_t)(peak.binding * 100 + 0.5));
+        survey.heights.push_back(peak.height);
+    }
+    survey.photonEnergy = blocks[0].photonEnergy > 0 ? blocks[0].photonEnergy : 1486.6;
+    survey.low = 0;
+    survey.high = 150000;
     const char* surveyArgs[] = {"vantelix-find", "--spectrum", BENCHMARK_SURVEY, "--data",
                                 dataPath};
     FindOptions options;
@@ -105,7 +110,7 @@ int main(int argc, char** argv)
         Database db;
         OpenDatabase(dataPath, &db);
         if (db.records != NULL)
-            RankSurvey(&db, MakeMatchRule(&db, options), energies);
+            RankSurvey(&db, MakeMatchRule(&db, options), survey);
         CloseDatabase(&db);
     });
     FILE* sink = tmpfile();

@@ -116,7 +116,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
 }
 
 const char SPECTRUM_SURVEY_HEADER[] =
-    "rank,element,score,measured_eV,height,shift_eV,line,energy_eV,delta_eV,evidence\n";
+    "rank,element,score,confidence,measured_eV,height,shift_eV,line,energy_eV,delta_eV,"
+    "evidence\n";
 
 } // namespace
 
@@ -132,25 +133,29 @@ TEST_F(FindSpectrum, NamesTheElementsOfASurveyFileWithThePeaksHeights)
     ASSERT_EQ(rows.size(), lines.size()) << csv.out;
     for (const std::vector<std::string>& row : rows) {
         elements.insert(row[1]);
-        double measured = std::stod(row[3]);
+        double measured = std::stod(row[4]);
         const SyntheticLine* line = NULL;
         for (const SyntheticLine& candidate : lines)
             if (fabs(candidate.binding - measured) < 0.5)
                 line = &candidate;
-        ASSERT_NE(line, nullptr) << "no line at " << row[3];
+        ASSERT_NE(line, nullptr) << "no line at " << row[4];
         // Heights are the line's, less what smoothing at 1 eV steps takes.
-        EXPECT_NEAR(std::stod(row[4]), line->height, 0.3 * line->height) << row[3];
+        EXPECT_NEAR(std::stod(row[5]), line->height, 0.3 * line->height) << row[4];
     }
     EXPECT_EQ(elements, (std::set<std::string>{"Cu", "Zn", "C", "O"})) << csv.out;
     ToolRun table = FindWithData({"--spectrum", Survey(), "--tol", "1"});
     EXPECT_EQ(table.out.substr(0, table.out.find('\n')),
-              Survey() + ", block 0 of 1 (the widest: 1350.00 to 0.00 eV, 1351 points): Survey of "
-                         "10 peaks \xC2\xB1 1.00 eV: 4 elements, 0 unexplained");
+              Survey() +
+                  ", block 0 of 1 (the widest: 1350.00 to 0.00 eV, 1351 points): Survey of "
+                  "10 peaks \xC2\xB1 1.00 eV (photon 1486.60 eV): 4 elements, 0 unexplained");
     EXPECT_NE(table.out.find("Peak (eV)  Height  Line"), std::string::npos) << table.out;
-    // Peaks given as energies have no height column.
+    // Peaks given as energies have a height column when they are given heights.
     ToolRun survey = FindWithData({"--survey", "932.7,952.3", "--format", "csv"});
     EXPECT_EQ(survey.out.substr(0, survey.out.find('\n') + 1),
-              "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n");
+              "rank,element,score,confidence,measured_eV,shift_eV,line,energy_eV,delta_eV,"
+              "evidence\n");
+    ToolRun heights = FindWithData({"--survey", "932.7:9000,952.3:4600", "--format", "csv"});
+    EXPECT_EQ(heights.out.substr(0, heights.out.find('\n') + 1), SPECTRUM_SURVEY_HEADER);
 }
 
 TEST_F(FindSpectrum, JsonNestsPeaksUnderElementsThenTheUnexplained)
@@ -221,15 +226,15 @@ TEST_F(FindSpectrum, KineticEnergyFilesGiveTheSameAnswer)
         {"--spectrum", kineticFile, "--ke", "--source", "al", "--tol", "1", "--format", "csv"});
     ASSERT_EQ(kinetic.status, EXIT_TOOL_OK) << kinetic.err;
     EXPECT_EQ(kinetic.out.substr(0, kinetic.out.find('\n') + 1),
-              "rank,element,score,kinetic_eV,measured_eV,height,shift_eV,line,energy_eV,"
-              "delta_eV,evidence\n");
+              "rank,element,score,confidence,kinetic_eV,measured_eV,height,shift_eV,line,"
+              "energy_eV,delta_eV,evidence\n");
     std::vector<std::vector<std::string>> bindingRows = CsvRows(binding.out);
     std::vector<std::vector<std::string>> kineticRows = CsvRows(kinetic.out);
     ASSERT_EQ(kineticRows.size(), bindingRows.size()) << kinetic.out;
     for (size_t i = 0; i < kineticRows.size(); i++) {
         EXPECT_EQ(kineticRows[i][1], bindingRows[i][1]);
-        EXPECT_NEAR(std::stod(kineticRows[i][4]), std::stod(bindingRows[i][3]), 0.011);
-        EXPECT_NEAR(std::stod(kineticRows[i][3]), 1486.6 - std::stod(kineticRows[i][4]), 0.011);
+        EXPECT_NEAR(std::stod(kineticRows[i][5]), std::stod(bindingRows[i][4]), 0.011);
+        EXPECT_NEAR(std::stod(kineticRows[i][4]), 1486.6 - std::stod(kineticRows[i][5]), 0.011);
     }
     ToolRun noSource = FindWithData({"--spectrum", kineticFile, "--ke"});
     EXPECT_EQ(noSource.status, EXIT_TOOL_USAGE);

@@ -138,28 +138,30 @@ TEST_F(FindOnDemoData, RealSurveysNameTheirTrueElementsFirst)
 }
 
 // Near 284 eV, C 1s (284.2) and Ru 3d3/2 (284.2) compete for one peak: Ru's
-// 3d5/2 partner at 280.0 decides it.
-TEST_F(FindOnDemoData, APartnerDecidesBetweenCarbonAndRuthenium)
+// main line, 3d5/2 at 280.0, decides it.
+TEST_F(FindOnDemoData, TheMainLineDecidesBetweenCarbonAndRuthenium)
 {
     // Ruthenium metal: Ru 3d5/2 280.0, 3d3/2 284.2, 3p3/2 461.5, 3p1/2 483.5.
     ToolRun ruthenium = Find({"--survey", "280.0,284.3,461.5,483.5", "--format", "csv"});
     EXPECT_EQ(ruthenium.out,
-              "rank,element,score,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
-              "1,Ru,8,280.00,+0.00,3d5/2,280.00,+0.00,3d3/2 partner found at 284.30\n"
-              "1,Ru,8,284.30,+0.00,3d3/2,284.20,-0.10,3d5/2 partner found at 280.00\n"
-              "1,Ru,8,461.50,+0.00,3p3/2,461.50,+0.00,3p1/2 partner found at 483.50\n"
-              "1,Ru,8,483.50,+0.00,3p1/2,483.30,-0.20,3p3/2 partner found at 461.50\n");
+              "rank,element,score,confidence,measured_eV,shift_eV,line,energy_eV,delta_eV,"
+              "evidence\n"
+              "1,Ru,8,1.00,280.00,+0.00,3d5/2,280.00,+0.00,main line (strongest expected)\n"
+              "1,Ru,8,1.00,483.50,+0.00,3p1/2,483.30,-0.20,found at the main line's offset\n"
+              "1,Ru,8,1.00,461.50,+0.00,3p3/2,461.50,+0.00,found at the main line's offset\n"
+              "1,Ru,8,1.00,284.30,+0.00,3d3/2,284.20,-0.10,found at the main line's offset\n");
     // Carbon on gold, no ruthenium: Ru 3d3/2 would need its 3d5/2 near 280.2.
     ToolRun carbon =
         Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format", "csv"});
-    EXPECT_NE(carbon.out.find("\n2,C,1,284.40,+0.00,1s,284.20,-0.20,no spin-orbit partner\n"),
+    EXPECT_NE(carbon.out.find("\n2,C,3,0.60,284.40,+0.00,1s,284.20,-0.20,main line (strongest "
+                              "expected)\n"),
               std::string::npos)
         << carbon.out;
     EXPECT_EQ(carbon.out.find(",Ru,"), std::string::npos) << carbon.out;
     ToolRun evidence = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--element",
                              "Ru", "--format", "csv"});
     EXPECT_EQ(evidence.out.find(",Ru,"), std::string::npos)
-        << "alone, Ru 3d3/2 with no 3d5/2 scores 0: " << evidence.out;
+        << "alone, Ru 3d3/2 with no 3d5/2 names no Ru: " << evidence.out;
 }
 
 TEST_F(FindOnDemoData, PartnersAreFoundAmongTheOtherEnergiesOnly)
@@ -232,15 +234,16 @@ TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
                          "321.0\n301.2\n231.9\n");
     EXPECT_EQ(
         brass.out,
-        "rank,element,score,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,evidence\n"
-        "1,Cu,4,321.00,932.60,+0.00,2p3/2,932.70,+0.10,2p1/2 partner found at 952.40\n"
-        "1,Cu,4,301.20,952.40,+0.00,2p1/2,952.30,-0.10,2p3/2 partner found at 932.60\n"
-        "2,Zn,1,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,"
-        "partner 2p1/2 expected at 1044.80: outside the survey\n");
+        "rank,element,score,confidence,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,"
+        "evidence\n"
+        "1,Cu,5,1.00,321.00,932.60,+0.00,2p3/2,932.70,+0.10,main line (strongest expected)\n"
+        "1,Cu,5,1.00,301.20,952.40,+0.00,2p1/2,952.30,-0.10,found at the main line's offset\n"
+        "2,Zn,3,0.60,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,main line (strongest expected)\n");
     // The same peaks as binding energies by a photon energy given in eV.
     ToolRun number =
         Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format", "csv"});
-    EXPECT_NE(number.out.find("1,Cu,4,554.00,932.60,+0.00,2p3/2"), std::string::npos) << number.out;
+    EXPECT_NE(number.out.find("1,Cu,5,1.00,554.00,932.60,+0.00,2p3/2"), std::string::npos)
+        << number.out;
 
     struct {
         std::vector<std::string> args;
@@ -277,9 +280,10 @@ TEST_F(FindOnDemoData, SurveyJsonHoldsElementsThenTheUnexplainedPeaks)
     ASSERT_EQ(survey.size(), 2u) << run.out;
     EXPECT_EQ(survey[0]["rank"], 1);
     EXPECT_EQ(survey[0]["element"], "Au");
-    EXPECT_EQ(survey[0]["score"], 4);
+    EXPECT_EQ(survey[0]["score"], 5);
+    EXPECT_EQ(survey[0]["confidence"], 1.0);
     EXPECT_EQ(survey[0]["peaks"][1]["line"], "4f5/2");
-    EXPECT_EQ(survey[0]["peaks"][1]["evidence"], "4f7/2 partner found at 84.00");
+    EXPECT_EQ(survey[0]["peaks"][1]["evidence"], "found at the main line's offset");
     EXPECT_TRUE(survey[1]["rank"].is_null());
     EXPECT_EQ(survey[1]["peaks"][0]["measured_eV"], 1.0);
     EXPECT_EQ(survey[1]["peaks"][0]["evidence"], "unexplained");
@@ -315,16 +319,19 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
 {
     // Gold 4f7/2 83.9 and 4f5/2 87.6, charged by +0.6 eV: shift -0.5 within the tolerance.
     ToolRun csv = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--format", "csv"});
-    EXPECT_NE(csv.out.find("1,Au,4,84.50,-0.50,4f7/2,83.90,-0.10,4f5/2 partner found at 88.20\n"),
+    EXPECT_NE(csv.out.find("1,Au,5,1.00,84.50,-0.50,4f7/2,83.90,-0.10,main line (strongest "
+                           "expected)\n"),
               std::string::npos)
         << csv.out;
     ToolRun table = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--svg", "shifted.svg"});
-    EXPECT_NE(table.out.find("Survey of 2 peaks \xC2\xB1 0.50 eV (shift -0.50 eV): 1 element"),
-              std::string::npos)
+    EXPECT_NE(
+        table.out.find("Survey of 2 peaks \xC2\xB1 0.50 eV (photon 1486.60 eV, shift -0.50 eV): "
+                       "1 element"),
+        std::string::npos)
         << table.out;
     std::vector<unsigned char> bytes = ReadBytes("shifted.svg");
     std::string svg(bytes.begin(), bytes.end());
-    EXPECT_NE(svg.find("(shift -0.50 eV)"), std::string::npos);
+    EXPECT_NE(svg.find("(photon 1486.60 eV, shift -0.50 eV)"), std::string::npos);
     EXPECT_NE(svg.find("84.50"), std::string::npos) << "peaks drawn where they were measured";
     // Every headline names each correction applied, once, and nothing else.
     struct {
@@ -352,9 +359,9 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
     }
 }
 
-TEST_F(FindOnDemoData, SurveyPictureShowsPeaksPartnersAndTheFallingAxis)
+TEST_F(FindOnDemoData, SurveyPictureShowsPeaksMissingLinesAndTheFallingAxis)
 {
-    ToolRun run = Find({"--survey", "706.8,52.8,1.0", "--svg", "survey.svg"});
+    ToolRun run = Find({"--survey", "706.8,52.8,1.0,900", "--svg", "survey.svg"});
     ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
     std::vector<unsigned char> bytes = ReadBytes("survey.svg");
     std::string svg(bytes.begin(), bytes.end());
@@ -363,7 +370,7 @@ TEST_F(FindOnDemoData, SurveyPictureShowsPeaksPartnersAndTheFallingAxis)
     EXPECT_NE(svg.find(">Fe 2p3/2 706.80<"), std::string::npos) << svg;
     EXPECT_NE(svg.find(">? 1.00<"), std::string::npos) << svg;
     EXPECT_NE(svg.find("#9a9a9a"), std::string::npos) << "unexplained peaks are grey";
-    EXPECT_NE(svg.find("partner expected at 719.90"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Fe 2p1/2 expected at 719.90, no peak"), std::string::npos) << svg;
     // Higher binding energies lie further left.
     size_t high = svg.find("translate(", svg.find("Fe 2p3/2") - 80);
     size_t low = svg.find("translate(", svg.find("Fe 3p") - 80);

@@ -436,22 +436,20 @@ bool IsWellFormedXml(const std::string& text, std::string* problem)
 } // namespace
 
 // Record texts holding characters XML forbids (U+FFFE, U+FFFF, C0 controls),
-// other controls, bytes that are not UTF-8 or markup still give a
-// well-formed picture, each bad character shown as U+FFFD.
+// other controls, bytes that are not UTF-8 or markup are no level name: they
+// never label a peak, and the picture stays well-formed.
 TEST(Find, AnyRecordTextGivesAWellFormedPicture)
 {
-    const std::string bad = "\xEF\xBF\xBD";
     const struct {
         FixtureRecord record;
         std::string label; // as the picture shows it, with the energy
     } cases[] = {
-        {{10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"}, "Fe 2p3/2" + bad + " 100.00"},
-        {{20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"},
-         "Cu 3s" + bad + "&lt;&amp;&gt;&quot; 200.00"},
-        {{30000, 3, "Ni", "1s\x01\x08\x1b[0m", "Ni\x0b"}, "Ni 1s" + bad + bad + bad + "[0m 300.00"},
-        {{40000, 4, "K", "2s\t\r\n", "K\x1f"}, "K 2s" + bad + bad + bad + " 400.00"},
-        {{50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"}, "Zn 4s" + bad + bad + bad + " 500.00"},
-        {{60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"}, "Ag 3d5/2 \xCE\xB1 600.00"},
+        {{10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"}, "? 100.00"},
+        {{20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"}, "? 200.00"},
+        {{30000, 3, "Ni", "1s\x01\x08\x1b[0m", "Ni\x0b"}, "? 300.00"},
+        {{40000, 4, "K", "2s\t\r\n", "K\x1f"}, "? 400.00"},
+        {{50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"}, "? 500.00"},
+        {{60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"}, "? 600.00"},
     };
     std::vector<FixtureRecord> records;
     for (const auto& c : cases)
@@ -574,7 +572,7 @@ TEST(Find, ChunksSizedByTheirMatchesKeepEveryAnswer)
                 {16190, 12}, {500, 30},  {29130, 4}};
     std::vector<GivenEnergy> energies;
     for (const auto& run : runs)
-        energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy});
+        energies.insert(energies.end(), run.count, GivenEnergy{run.energy, run.energy, 0});
     const std::vector<std::string> modes[] = {
         {"vantelix-find", "-", "--tol", "0.5", "--format", "csv"},
         {"vantelix-find", "--group", "-", "--tol", "0.5", "--format", "csv"}};

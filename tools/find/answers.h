@@ -16,6 +16,7 @@
 struct GivenEnergy {
     uint32_t given;
     uint32_t corrected;
+    double height; // a survey peak's height as given, 0 when none
 };
 
 // How many energies one walk answers at most, and how many matches a walk

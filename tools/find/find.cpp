@@ -140,11 +140,19 @@ void ReportInputLine(FILE* err, unsigned long number, const std::string& problem
             TextForTerminal(quoted).c_str(), cut ? "..." : "");
 }
 
-// One line of input scanned: the energy it holds, or why not.
+// A height's text is short; a longer one is not a height.
+const size_t FIND_HEIGHT_TEXT_BYTES = 64;
+
+// One line of input scanned: the energy it holds, or why not. A survey's
+// line may add the peak's height after a blank, a comma or a colon.
 struct InputLine {
     EnergyScan scan;
     std::string quoted; // the start of the line, for messages
     bool cut;
+    bool inHeight;      // past the energy, reading the height
+    bool afterBlank;    // a blank followed the energy's digits
+    std::string height; // its text, blanks left out
+    bool heightTooLong;
 };
 
 void StartInputLine(InputLine* line)
@@ -152,6 +160,40 @@ void StartInputLine(InputLine* line)
     StartEnergyScan(&line->scan, true);
     line->quoted.clear();
     line->cut = false;
+    line->inHeight = false;
+    line->afterBlank = false;
+    line->height.clear();
+    line->heightTooLong = false;
+}
+
+bool IsInputBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// One character of a line: to the energy, or in a survey to the height.
+void ScanInputCharacter(InputLine* line, int c, bool heights)
+{
+    if (heights && !line->inHeight) {
+        if (c == ',' || c == ':') {
+            line->inHeight = true;
+            return;
+        }
+        if (IsInputBlank(c) && line->scan.anyDigit)
+            line->afterBlank = true;
+        else if (line->afterBlank && !IsInputBlank(c))
+            line->inHeight = true;
+    }
+    if (!line->inHeight) {
+        ScanEnergyCharacter(&line->scan, (char)c);
+        return;
+    }
+    if (IsInputBlank(c))
+        return;
+    if (line->height.size() < FIND_HEIGHT_TEXT_BYTES)
+        line->height += (char)c;
+    else
+        line->heightTooLong = true;
 }
 
 // Ends a line: adds its energy to energies, or reports it. False for a bad line.
@@ -162,7 +204,7 @@ bool EndInputLine(InputLine* line, unsigned long number, const FindOptions& opti
     EnergyTextResult result = FinishEnergyScan(&line->scan, &value);
     const std::string& quoted = line->quoted;
     std::string problem;
-    GivenEnergy energy = {value, 0};
+    GivenEnergy energy = {value, 0, 0};
     if (result == ENERGY_TEXT_BLANK)
         return true;
     if (result == ENERGY_TEXT_BAD) {
@@ -171,6 +213,11 @@ bool EndInputLine(InputLine* line, unsigned long number, const FindOptions& opti
     }
     if (result == ENERGY_TEXT_TOO_LARGE) {
         ReportInputLine(err, number, "larger than 42949672.95: ", quoted, line->cut);
+        return false;
+    }
+    if (line->inHeight &&
+        (line->heightTooLong || !ParseHeight(line->height.c_str(), &energy.height))) {
+        ReportInputLine(err, number, "not a height above 0: ", quoted, line->cut);
         return false;
     }
     if (!CorrectEnergy(options, value, &energy.corrected, &problem)) {
@@ -202,7 +249,7 @@ int ReadInputEnergies(FILE* in, FILE* err, const FindOptions& options,
             continue;
         }
         pending = true;
-        ScanEnergyCharacter(&line.scan, (char)c);
+        ScanInputCharacter(&line, c, options.mode == MODE_SURVEY);
         if (line.quoted.empty() && (c == ' ' || c == '\t' || c == '\r'))
             continue; // leading blanks are not quoted
         if (line.quoted.size() < FIND_QUOTED_INPUT_BYTES)
@@ -225,8 +272,9 @@ int ReadInputEnergies(FILE* in, FILE* err, const FindOptions& options,
 // shift moves out of range bad usage.
 int CorrectGivenEnergies(const FindOptions& options, std::vector<GivenEnergy>* energies, FILE* err)
 {
-    for (uint32_t given : options.energies) {
-        GivenEnergy energy = {given, 0};
+    for (size_t i = 0; i < options.energies.size(); i++) {
+        uint32_t given = options.energies[i];
+        GivenEnergy energy = {given, 0, options.heightsGiven ? options.heights[i] : 0};
         std::string problem;
         if (!CorrectEnergy(options, given, &energy.corrected, &problem)) {
             fprintf(err, "vantelix-find: %s\n", problem.c_str());
@@ -235,6 +283,40 @@ int CorrectGivenEnergies(const FindOptions& options, std::vector<GivenEnergy>* e
         energies->push_back(energy);
     }
     return EXIT_TOOL_OK;
+}
+
+// A survey's peaks once all are read: heights for all of them or none, and
+// with --shift auto the C 1s reference applied. A peak the shift takes out
+// of range is reported and left out.
+int SettleSurveyPeaks(FindOptions* options, std::vector<GivenEnergy>* peaks, FILE* err)
+{
+    int status = EXIT_TOOL_OK;
+    size_t withHeights = 0;
+    for (const GivenEnergy& peak : *peaks)
+        withHeights += peak.height > 0;
+    if (options->fromInput && withHeights != 0 && withHeights != peaks->size()) {
+        fprintf(err,
+                "vantelix-find: standard input: %zu of %zu peaks have a height: give one "
+                "for every peak or for none (heights left out)\n",
+                withHeights, peaks->size());
+        status = EXIT_TOOL_BAD_DATA;
+    }
+    options->heightsGiven = withHeights != 0 && withHeights == peaks->size();
+    if (!options->shiftAuto)
+        return status;
+    ChooseCarbonShift(options, *peaks);
+    std::vector<GivenEnergy> shifted;
+    for (GivenEnergy peak : *peaks) {
+        std::string problem;
+        if (CorrectEnergy(*options, peak.given, &peak.corrected, &problem)) {
+            shifted.push_back(peak);
+            continue;
+        }
+        fprintf(err, "vantelix-find: %s: left out of the survey\n", problem.c_str());
+        status = EXIT_TOOL_BAD_DATA;
+    }
+    *peaks = shifted;
+    return status;
 }
 
 int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
@@ -292,6 +374,8 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         return EXIT_TOOL_BAD_DATA;
     }
     if (options.fromInput && ReadInputEnergies(in, err, options, &energies) != EXIT_TOOL_OK)
+        status = EXIT_TOOL_BAD_DATA;
+    if (options.mode == MODE_SURVEY && SettleSurveyPeaks(&options, &energies, err) != EXIT_TOOL_OK)
         status = EXIT_TOOL_BAD_DATA;
     // Good lines are answered even when others were not energies.
     int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, &db, spectrum, out, err)

@@ -35,8 +35,12 @@ struct FindOptions {
     std::vector<std::string> lines;
     std::string dataPath;
     std::string svgPath;
-    int64_t shift; // hundredths of an eV, signed
-    bool kinetic;  // --ke: the energies given are kinetic
+    int64_t shift;               // hundredths of an eV, signed
+    bool shiftAuto;              // --shift auto: C 1s taken as 284.80 eV
+    bool carbonFound;            // with shiftAuto: a C 1s peak set the shift
+    bool heightsGiven;           // --survey items E:HEIGHT, or input lines with a height
+    std::vector<double> heights; // with heightsGiven, one per energy of the command line
+    bool kinetic;                // --ke: the energies given are kinetic
     bool sourceGiven;
     uint32_t photonEnergy; // --source, hundredths
     bool workFunctionGiven;
@@ -83,6 +87,9 @@ EnergyTextResult FinishEnergyScan(const EnergyScan* scan, uint32_t* value);
 
 // A whole text as an energy (no blanks).
 EnergyTextResult ParseEnergyArgument(const char* text, uint32_t* value);
+
+// A peak's height: a decimal number above 0 (an exponent allowed).
+bool ParseHeight(const char* text, double* height);
 
 // "123.45" from hundredths; a leading '+' or '-' with withSign.
 std::string FormatHundredths(int64_t value, bool withSign);

@@ -4,6 +4,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,13 +22,26 @@ static const char FIND_USAGE_NOTES[] =
     "Delta = record - (measured + shift). A p, d or f line's spin-orbit partner\n"
     "(2p3/2 with 2p1/2, ...) is expected at measured + partner - record, and found\n"
     "when another given energy lies within the tolerance of that.\n"
-    "Survey score of an element, on the peaks no better element has taken: +1 per\n"
-    "peak it explains, +1 per such peak whose partner is found, -1 per such peak\n"
-    "whose partner is expected inside the survey (lowest peak - tol to highest peak\n"
-    "+ tol) but has no peak (none when it is expected within tol of the peak\n"
-    "itself, an unresolved doublet). The best element (ties: more peaks, smaller\n"
-    "sum of |delta|) takes every peak it explains, the rest are scored again, until\n"
-    "no element scores above 0; peaks left are unexplained.\n";
+    "Survey peaks may carry their heights above the background: E:H items, or\n"
+    "input lines \"E H\" or \"E,H\"; heights for every peak or none.\n"
+    "Survey: lines weigh their photoionisation cross-section at the photon energy\n"
+    "(--source or the spectrum's, default al; 2s, 3s, ... count half). An element\n"
+    "is named only when its strongest line inside the survey (at least a quarter of\n"
+    "its strongest anywhere) sits on a free peak within tol + 3 eV of its record;\n"
+    "that peak's offset places its other lines. Points: +3 that main line (+1 when\n"
+    "beyond tol: a chemical shift), +2 each other line found within tol (s lines\n"
+    "tol + 2 eV; +1 for a line under half the main line's strength; one less when\n"
+    "under a fifth of its predicted height), +2 each Auger line within tol + 5 eV of\n"
+    "photon - kinetic energy (Z+1 estimate), -2 each line of a quarter of the main\n"
+    "line's strength or more with no peak (with heights: when predicted at least\n"
+    "twice the smallest peak). A peak over 5x its predicted height is left to\n"
+    "another element; with heights, a missing line of 0.45 of the main line's,\n"
+    "predicted 3x the smallest peak, rules the element out. Confidence: the share\n"
+    "of expected strength found, x0.6 for one line alone, x0.8 per line weaker than\n"
+    "predicted and for a shifted main line. The best element takes its peaks, the\n"
+    "rest are weighed again; no Auger line takes a line of an element confirmed by\n"
+    "two lines. With heights, a weak peak 10 to 25 eV above a stronger one, the\n"
+    "offset repeating above another peak, is a loss feature.\n";
 static const char FIND_USAGE_STATUS[] =
     "Exit status: 0 done, 1 bad data (file or input lines), 2 bad usage.\n";
 
@@ -128,6 +142,20 @@ EnergyTextResult ParseEnergyArgument(const char* text, uint32_t* value)
         ScanEnergyCharacter(&scan, *at);
     EnergyTextResult result = FinishEnergyScan(&scan, value);
     return result == ENERGY_TEXT_BLANK ? ENERGY_TEXT_BAD : result;
+}
+
+bool ParseHeight(const char* text, double* height)
+{
+    // strtod alone would also take "inf", "nan" and hexadecimal numbers.
+    if (*text == '\0' || strspn(text, "0123456789.eE+-") != strlen(text))
+        return false;
+    char* end = NULL;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (end == NULL || *end != '\0' || errno == ERANGE || !(value > 0) || !isfinite(value))
+        return false;
+    *height = value;
+    return true;
 }
 
 std::string FormatHundredths(int64_t value, bool withSign)
@@ -270,6 +298,11 @@ std::string ReadWorkFunction(const FindOption& option, const char* value, FindOp
 
 std::string ReadShift(const FindOption& option, const char* value, FindOptions* options)
 {
+    options->shiftAuto = strcmp(value, "auto") == 0;
+    if (options->shiftAuto) {
+        options->shift = 0;
+        return "";
+    }
     int sign = 1;
     const char* magnitudeText = value;
     if (*magnitudeText == '-' || *magnitudeText == '+')
@@ -455,6 +488,34 @@ std::string ReadGroup(const FindOption& option, const char*, FindOptions* option
     return ChooseMode(option, options);
 }
 
+// A survey's items: E, or E:HEIGHT for a peak's height above the background.
+// Heights are given for every peak or for none.
+std::string ReadSurveyList(const FindOption& option, const char* text, FindOptions* options)
+{
+    std::string energies, list = text;
+    size_t withHeights = 0, items = 0;
+    for (size_t start = 0; start <= list.size(); items++) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        std::string item = list.substr(start, comma - start);
+        size_t colon = item.find(':');
+        if (colon != std::string::npos) {
+            double height = 0;
+            if (!ParseHeight(item.substr(colon + 1).c_str(), &height))
+                return Prefix(option) + "not a height above 0: " + Quoted(item) + " (item " +
+                       std::to_string(items + 1) + ")";
+            options->heights.push_back(height);
+            withHeights++;
+            item.erase(colon);
+        }
+        energies += (energies.empty() && items == 0 ? "" : ",") + item;
+        start = comma + 1;
+    }
+    if (withHeights != 0 && withHeights != items)
+        return Prefix(option) + "give a height (E:HEIGHT) for every peak or for none";
+    options->heightsGiven = withHeights != 0;
+    return ReadEnergyList(option, energies.c_str(), 1, &options->energies);
+}
+
 std::string ReadSurvey(const FindOption& option, const char* value, FindOptions* options)
 {
     std::string problem = ChooseMode(option, options);
@@ -464,7 +525,7 @@ std::string ReadSurvey(const FindOption& option, const char* value, FindOptions*
         options->fromInput = true;
         return "";
     }
-    return ReadEnergyList(option, value, 1, &options->energies);
+    return ReadSurveyList(option, value, options);
 }
 
 std::string ReadSpectrumPath(const FindOption& option, const char* value, FindOptions* options)
@@ -502,7 +563,7 @@ const FindOption FIND_OPTIONS[] = {
      "formulas with a record for every peak", ReadPeaks},
     {"--group", NULL, FIND_IN_ALL, MODE_GROUP, "ENERGY|-",
      "matches grouped by formula, element, line", ReadGroup},
-    {"--survey", "E1,E2[,...]|-", FIND_IN_ALL, MODE_SURVEY, "E1,E2[,...]|-",
+    {"--survey", "E1[:H1],E2[:H2][,...]|-", FIND_IN_ALL, MODE_SURVEY, "E1[:H1],E2[:H2][,...]|-",
      "the elements that explain a survey's peaks", ReadSurvey},
     {"--spectrum", "FILE|-", FIND_IN_ALL, MODE_SPECTRUM, "FILE|-",
      "the same for the peaks found in a spectrum file", ReadSpectrumPath},
@@ -519,7 +580,9 @@ const FindOption FIND_OPTIONS[] = {
     {"--line", "L", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "with --element: only line L (repeatable; letter case ignored)", ReadLine},
     {"--shift", "S", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
-     "charge-reference shift added to every measured energy (e.g. -0.5)", ReadShift},
+     "charge-reference shift added to every measured energy (e.g. -0.5); with --survey "
+     "or --spectrum, auto puts the C 1s peak (279 to 291 eV) at 284.8",
+     ReadShift},
     {"--ke", NULL, FIND_IN_ALL, MODE_MATCHES, NULL,
      "the energies given (with --spectrum: the text file's first column) are kinetic "
      "energies; needs --source",
@@ -583,6 +646,10 @@ void SetDefaults(FindOptions* options)
     options->dataPath.clear();
     options->svgPath.clear();
     options->shift = 0;
+    options->shiftAuto = false;
+    options->carbonFound = false;
+    options->heightsGiven = false;
+    options->heights.clear();
     options->kinetic = false;
     options->sourceGiven = false;
     options->photonEnergy = 0;
@@ -634,6 +701,8 @@ std::string CheckCombination(const FindOptions& options, bool energyGiven)
         return std::string(ModeOption(options.mode)->name) + " takes its energies in its own list";
     if (!options.spectrumPath.empty() && energyGiven)
         return "--spectrum finds its peaks in the file, not among energies given";
+    if (options.shiftAuto && options.mode != MODE_SURVEY && options.mode != MODE_SPECTRUM)
+        return "--shift auto needs --survey or --spectrum (it looks for their C 1s peak)";
     if ((options.mode == MODE_MATCHES || options.mode == MODE_GROUP) && !energyGiven)
         return "no energy given";
     return "";

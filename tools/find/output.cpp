@@ -208,7 +208,8 @@ void StartOutput(Printer* printer, const FindOptions& options, FILE* out,
     printer->columns.clear();
     for (size_t i = 0; i < count; i++)
         if ((options.kinetic || (columns[i].flags & COLUMN_WITH_KINETIC) == 0) &&
-            (options.mode == MODE_SPECTRUM || (columns[i].flags & COLUMN_WITH_SPECTRUM) == 0))
+            (options.mode == MODE_SPECTRUM || options.heightsGiven ||
+             (columns[i].flags & COLUMN_WITH_HEIGHTS) == 0))
             printer->columns.push_back(&columns[i]);
     printer->firstJsonItem = true;
     if (printer->format == FORMAT_CSV) {
@@ -329,10 +330,10 @@ void FillRank(const OutputRow& row, std::string* text)
 
 void FillHeight(const OutputRow& row, std::string* text)
 {
-    if (row.peak == NULL)
+    if (row.peak == NULL && !row.options->heightsGiven)
         return;
     // Counts to the count; small normalised values keep their digits.
-    double height = row.peak->height;
+    double height = row.peak != NULL ? row.peak->height : row.height;
     char number[32];
     double magnitude = height < 0 ? -height : height;
     snprintf(number, sizeof number,

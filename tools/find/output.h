@@ -33,7 +33,10 @@ struct OutputRow {
     int64_t total;                         // peaks: the sum of |delta|; surveys: the score
     const std::vector<uint32_t>* energies; // groups: the energies, sorted
     std::string evidence;                  // surveys
+    std::string line;                      // surveys: a line with no record (Auger, ...)
+    double confidence;                     // surveys: the element's, 0 to 1
     const SpectrumPeak* peak;              // a peak found in a spectrum; null: an energy given
+    double height;                         // a survey peak's height as given
     const SpectrumBlock* block;            // the spectrum's block listed or searched
     size_t place;                          // the block's place in its file, from 0
 };
@@ -57,10 +60,10 @@ struct OutputColumn {
 };
 
 enum {
-    COLUMN_WITH_KINETIC = 1,  // only when the energies given are kinetic
-    COLUMN_HIDE_EMPTY = 2,    // the table leaves it out when no row fills it
-    COLUMN_OUTER = 4,         // json nests the other columns of its rows under it
-    COLUMN_WITH_SPECTRUM = 8, // only when the peaks were found in a spectrum
+    COLUMN_WITH_KINETIC = 1, // only when the energies given are kinetic
+    COLUMN_HIDE_EMPTY = 2,   // the table leaves it out when no row fills it
+    COLUMN_OUTER = 4,        // json nests the other columns of its rows under it
+    COLUMN_WITH_HEIGHTS = 8, // only when the peaks have heights (found in a spectrum, or given)
 };
 
 // Writes the answers; csv and json continue across answers (one header, one
@@ -108,5 +111,5 @@ void FillDelta(const OutputRow& row, std::string* text);
 void FillDetails(const OutputRow& row, std::string* text);
 void FillRank(const OutputRow& row, std::string* text);
 // A peak found in a spectrum: its height above the background, in the
-// file's intensity unit, to about four significant digits.
+// file's intensity unit (or a survey peak's height as given), to about four significant digits.
 void FillHeight(const OutputRow& row, std::string* text);

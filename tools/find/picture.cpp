@@ -161,10 +161,11 @@ void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
     }
 }
 
-// A partner's expected position: a dashed stub and an open triangle on the axis.
-void DrawPartners(const SurveyPicture& picture, const Axis& axis, std::string* svg)
+// Where an element expects a line that has no peak: a dashed stub and an
+// open triangle on the axis.
+void DrawMissingLines(const SurveyPicture& picture, const Axis& axis, std::string* svg)
 {
-    for (const PictureMark& mark : picture.partners) {
+    for (const PictureMark& mark : picture.missing) {
         double energy = mark.energy / 100.0;
         if (energy < axis.low || energy > axis.high)
             continue;
@@ -176,8 +177,8 @@ void DrawPartners(const SurveyPicture& picture, const Axis& axis, std::string* s
         *svg += "<polygon points=\"" + Number(x - 5) + "," + Number(PICTURE_AXIS - 70) + " " +
                 Number(x + 5) + "," + Number(PICTURE_AXIS - 70) + " " + Number(x) + "," +
                 Number(PICTURE_AXIS - 60) + "\" fill=\"none\" stroke=\"" + colour + "\"><title>" +
-                EscapeXml(mark.symbol) + " partner expected at " +
-                FormatHundredths(mark.energy, false) + "</title></polygon>\n";
+                EscapeXml(mark.label) + " expected at " + FormatHundredths(mark.energy, false) +
+                ", no peak</title></polygon>\n";
     }
 }
 
@@ -483,9 +484,9 @@ std::string DrawSurvey(const SurveyPicture& picture)
                       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     svg += "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(PICTURE_TOP - 16) +
            "\" font-size=\"14\">" + EscapeXml(picture.title) +
-           " (grey: unexplained; triangles: expected spin-orbit partners)</text>\n";
+           " (grey: unexplained; triangles: expected lines with no peak)</text>\n";
     DrawAxis(axis, PICTURE_AXIS, &svg);
-    DrawPartners(picture, axis, &svg);
+    DrawMissingLines(picture, axis, &svg);
     DrawPeaks(picture, axis, &svg);
     return svg + "</svg>\n";
 }

@@ -1,7 +1,7 @@
 // The picture of a survey as an SVG file, drawn as XPS spectra are: the
 // binding-energy axis falls to the right, each peak a vertical line labelled
 // with its element and line, unexplained peaks in grey, and the expected
-// positions of spin-orbit partners marked on the axis. With a measured
+// positions of lines that have no peak marked on the axis. With a measured
 // spectrum, the curve and its background are drawn instead of the lines,
 // each peak marked on the curve and labelled above it, and a legend names
 // the elements.
@@ -21,9 +21,9 @@ struct PicturePeak {
 };
 
 struct PictureMark {
-    int64_t energy;     // where a partner is expected, hundredths
-    std::string symbol; // its element
-    int rank;
+    int64_t energy;    // where a line with no peak is expected, hundredths
+    std::string label; // "Fe 2p1/2"
+    int rank;          // its element's
 };
 
 // A measured spectrum, per point in the file's order.
@@ -36,7 +36,7 @@ struct PictureCurve {
 struct SurveyPicture {
     std::string title;
     std::vector<PicturePeak> peaks;
-    std::vector<PictureMark> partners;
+    std::vector<PictureMark> missing;
     uint32_t tolerance;
     PictureCurve curve;                // empty: a list of peaks, drawn as lines
     std::vector<std::string> elements; // by rank, for a spectrum's legend

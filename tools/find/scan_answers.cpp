@@ -247,9 +247,33 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
     return EXIT_TOOL_OK;
 }
 
-int AnswerSpectrum(const FindOptions& options, const Database* db, const SpectrumInput& spectrum,
+namespace
+{
+
+// --shift auto on a spectrum: C 1s among the peaks as measured, by height.
+FindOptions SettleSpectrumShift(const FindOptions& options, const SpectrumInput& spectrum)
+{
+    FindOptions settled = options;
+    if (!options.shiftAuto)
+        return settled;
+    std::vector<GivenEnergy> measured;
+    for (const SpectrumPeak& peak : spectrum.peaks) {
+        double hundredths = floor(peak.binding * 100 + 0.5);
+        if (hundredths >= 0 && hundredths <= (double)FIND_MAX_ENERGY)
+            measured.push_back({(uint32_t)hundredths, (uint32_t)hundredths, peak.height});
+    }
+    settled.heightsGiven = true;
+    ChooseCarbonShift(&settled, measured);
+    settled.heightsGiven = options.heightsGiven;
+    return settled;
+}
+
+} // namespace
+
+int AnswerSpectrum(const FindOptions& given, const Database* db, const SpectrumInput& spectrum,
                    FILE* out, FILE* err)
 {
+    FindOptions options = SettleSpectrumShift(given, spectrum);
     SurveySpectrum survey = {
         BlockTitle(spectrum), {}, &spectrum.blocks[spectrum.chosen], &spectrum.curves};
     std::vector<GivenEnergy> energies;
@@ -263,7 +287,7 @@ int AnswerSpectrum(const FindOptions& options, const Database* db, const Spectru
             outside++;
             continue;
         }
-        GivenEnergy energy = {(uint32_t)measured, (uint32_t)corrected};
+        GivenEnergy energy = {(uint32_t)measured, (uint32_t)corrected, peak.height};
         if (options.kinetic) {
             int64_t kinetic =
                 (int64_t)options.photonEnergy - (int64_t)measured - options.workFunction;

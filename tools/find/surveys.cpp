@@ -1,268 +1,20 @@
-// Surveys: elements ranked by the peaks they explain and the spin-orbit
-// partners those peaks show or lack.
-//
-// An element's score on the peaks still free: for each peak, its record of
-// the element that counts most (ties: the smaller |delta|) counts
-//   +2 when the record's partner is found among the free peaks (not the peak
-//      itself) within the tolerance of its expected position,
-//   +1 when the record has no partner, or the partner is expected outside the
-//      survey (lowest peak - tol to highest peak + tol),
-//      A partner expected within the tolerance of the record's own peak (an
-//      unresolved doublet such as Si 2p) is under that peak: +1.
-//    0 when the partner is expected inside the survey and no free peak is there.
-// The best element (score, then peaks explained, then smaller sum of |delta|,
-// then symbol) takes every peak it explains; the others are scored again. Scores only fall as peaks
-// are taken, so an element whose stored score is beaten by another's need not be scored again yet
-// (a lazy greedy).
+// Surveys: the elements that explain a survey's peaks (identify.h), printed
+// with their evidence and drawn.
 #include "surveys.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
-#include <map>
-#include <queue>
 
 #include "commands.h"
-#include "partners.h"
 #include "picture.h"
 
 namespace
 {
 
-// A record of an element matching a peak, with what is fixed about its partner.
-struct Candidate {
-    size_t peak;
-    const EnergyRecord* record;
-    int64_t delta;
-    const EnergyRecord* partner; // null when the record has none
-    bool partnerInside;          // expected inside the survey's range
-    int64_t expected;
-};
-
-struct ElementCandidates {
-    unsigned elementKey;
-    std::vector<Candidate> candidates; // by peak
-};
-
-// The score of an element and the order of ranking.
-struct ElementScore {
-    int score;
-    size_t counted;
-    int64_t sumDelta;
-    unsigned elementKey;
-};
-
-bool Outranks(const ElementScore& a, const ElementScore& b)
-{
-    if (a.score != b.score)
-        return a.score > b.score;
-    if (a.counted != b.counted)
-        return a.counted > b.counted;
-    if (a.sumDelta != b.sumDelta)
-        return a.sumDelta < b.sumDelta;
-    return a.elementKey < b.elementKey;
-}
-
-struct SurveyState {
-    const std::vector<uint32_t>* peaks; // corrected
-    PeakIndex index;
-    FreePeaks freePeaks; // the peaks not taken
-    std::vector<bool> taken;
-    uint32_t tolerance;
-    int64_t shift; // the evidence speaks the measured scale, as the rows do
-};
-
-// The nearest free peak within the tolerance of expected, never own.
-bool FindFreePeak(const SurveyState& state, int64_t expected, size_t own, size_t* found)
-{
-    size_t place = 0;
-    if (!FindNearestPeak(state.index, &state.freePeaks, expected, state.tolerance, own, &place))
-        return false;
-    *found = state.index.sorted[place].second;
-    return true;
-}
-
-std::string PeakText(const SurveyState& state, size_t peak)
-{
-    return FormatHundredths((int64_t)(*state.peaks)[peak] - state.shift, false);
-}
-
-// What a candidate counts for now, with its evidence in words.
-int WeighCandidate(const SurveyState& state, const Candidate& candidate, std::string* evidence)
-{
-    if (candidate.partner == NULL) {
-        if (evidence != NULL) {
-            std::string partner = PartnerLineText(RecordLine(candidate.record));
-            *evidence = partner.empty() ? "no spin-orbit partner"
-                                        : "partner " + partner + " not in the data file";
-        }
-        return 1;
-    }
-    size_t found = 0;
-    std::string expected = FormatHundredths(candidate.expected - state.shift, false);
-    if (FindFreePeak(state, candidate.expected, candidate.peak, &found)) {
-        if (evidence != NULL)
-            *evidence = std::string(RecordLine(candidate.partner)) + " partner found at " +
-                        PeakText(state, found);
-        return 2;
-    }
-    int64_t own = (*state.peaks)[candidate.peak];
-    if (Magnitude(candidate.expected - own) <= state.tolerance) {
-        if (evidence != NULL)
-            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
-                        expected + ": under the same peak";
-        return 1;
-    }
-    if (!candidate.partnerInside) {
-        if (evidence != NULL)
-            *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
-                        expected + ": outside the survey";
-        return 1;
-    }
-    if (evidence != NULL)
-        *evidence = "partner " + std::string(RecordLine(candidate.partner)) + " expected at " +
-                    expected + ": no peak";
-    return 0;
-}
-
-// The element's best candidate per free peak, scored.
-ElementScore ScoreElement(const SurveyState& state, const ElementCandidates& element,
-                          std::vector<const Candidate*>* chosen)
-{
-    ElementScore score = {0, 0, 0, element.elementKey};
-    const std::vector<Candidate>& candidates = element.candidates;
-    for (size_t i = 0; i < candidates.size();) {
-        size_t peak = candidates[i].peak;
-        const Candidate* best = NULL;
-        int bestWeight = -1;
-        for (; i < candidates.size() && candidates[i].peak == peak; i++) {
-            if (state.taken[peak])
-                continue;
-            int weight = WeighCandidate(state, candidates[i], NULL);
-            if (weight > bestWeight ||
-                (weight == bestWeight && Magnitude(candidates[i].delta) < Magnitude(best->delta))) {
-                best = &candidates[i];
-                bestWeight = weight;
-            }
-        }
-        if (best == NULL)
-            continue;
-        score.score += bestWeight;
-        score.counted++;
-        score.sumDelta += Magnitude(best->delta);
-        if (chosen != NULL)
-            chosen->push_back(best);
-    }
-    return score;
-}
-
-std::vector<ElementCandidates> GatherCandidates(const Database* db, const MatchRule& rule,
-                                                const SurveyState& state)
-{
-    const std::vector<uint32_t>& peaks = *state.peaks;
-    std::vector<std::vector<Match>> matches;
-    CollectMatches(db, rule, peaks.data(), peaks.size(), SIZE_MAX, &matches);
-    // The same record may match several peaks: its partner is looked for once.
-    PartnerTable partners;
-    FindPartnerRecords(db, matches, SIZE_MAX, &partners);
-    int64_t low = (int64_t)state.index.sorted.front().first - state.tolerance;
-    int64_t high = (int64_t)state.index.sorted.back().first + state.tolerance;
-
-    std::map<unsigned, ElementCandidates> byElement;
-    for (size_t peak = 0; peak < peaks.size(); peak++) {
-        for (const Match& match : matches[peak]) {
-            const EnergyRecord* partner = PartnerOf(partners, match.ordinal);
-            int64_t expected = partner == NULL ? 0
-                                               : (int64_t)peaks[peak] + RecordEnergy(partner) -
-                                                     RecordEnergy(match.record);
-            Candidate candidate = {
-                peak,    match.record, match.delta, partner, expected >= low && expected <= high,
-                expected};
-            ElementCandidates& element = byElement[RecordElementKey(match.record)];
-            element.elementKey = RecordElementKey(match.record);
-            element.candidates.push_back(candidate);
-        }
-    }
-    std::vector<ElementCandidates> elements;
-    for (auto& entry : byElement)
-        elements.push_back(std::move(entry.second));
-    return elements;
-}
-
-struct QueuedElement {
-    ElementScore score;
-    size_t element;
-    size_t round; // the round its score was computed in
-};
-
-struct QueueOrder {
-    bool operator()(const QueuedElement& a, const QueuedElement& b) const
-    {
-        return Outranks(b.score, a.score);
-    }
-};
-
-} // namespace
-
-Survey RankSurvey(const Database* db, const MatchRule& rule, const std::vector<uint32_t>& peaks)
-{
-    Survey survey;
-    if (peaks.empty())
-        return survey;
-    SurveyState state;
-    state.peaks = &peaks;
-    BuildPeakIndex(peaks, &state.index);
-    FreeEveryPeak(state.index, &state.freePeaks);
-    state.taken.assign(peaks.size(), false);
-    state.tolerance = rule.options->tolerance;
-    state.shift = rule.options->shift;
-    std::vector<ElementCandidates> elements = GatherCandidates(db, rule, state);
-
-    std::priority_queue<QueuedElement, std::vector<QueuedElement>, QueueOrder> queue;
-    for (size_t i = 0; i < elements.size(); i++)
-        queue.push({ScoreElement(state, elements[i], NULL), i, 0});
-    size_t round = 0;
-    while (!queue.empty()) {
-        QueuedElement top = queue.top();
-        queue.pop();
-        if (top.round != round) {
-            top.score = ScoreElement(state, elements[top.element], NULL);
-            top.round = round;
-            if (top.score.score > 0)
-                queue.push(top);
-            continue;
-        }
-        if (top.score.score <= 0)
-            break;
-        std::vector<const Candidate*> chosen;
-        ScoreElement(state, elements[top.element], &chosen);
-        SurveyElement element = {top.score.elementKey, top.score.score, {}};
-        for (const Candidate* candidate : chosen) {
-            SurveyPeak peak = {candidate->peak,
-                               candidate->record,
-                               candidate->delta,
-                               0,
-                               "",
-                               candidate->partner != NULL,
-                               candidate->expected};
-            peak.contribution = WeighCandidate(state, *candidate, &peak.evidence);
-            element.peaks.push_back(peak);
-        }
-        for (const SurveyPeak& peak : element.peaks) {
-            state.taken[peak.peak] = true;
-            TakePeak(&state.freePeaks, peak.peak);
-        }
-        survey.elements.push_back(element);
-        round++;
-    }
-    for (size_t peak = 0; peak < peaks.size(); peak++)
-        if (!state.taken[peak])
-            survey.unexplained.push_back(peak);
-    return survey;
-}
-
-namespace
-{
+// Al K alpha: the photon energy of a peak list when --source is not given.
+const double SURVEY_DEFAULT_PHOTON = 1486.6;
 
 void FillSurveyElement(const OutputRow& row, std::string* text)
 {
@@ -275,24 +27,57 @@ void FillScore(const OutputRow& row, std::string* text)
         *text += std::to_string(row.total);
 }
 
+void FillConfidence(const OutputRow& row, std::string* text)
+{
+    if (row.rank == 0)
+        return;
+    char number[16];
+    snprintf(number, sizeof number, "%.2f", row.confidence);
+    *text += number;
+}
+
 void FillEvidence(const OutputRow& row, std::string* text)
 {
     *text += row.evidence;
 }
 
-// The element's columns are outer: json gives each element once, with its peaks.
-// Peaks found in a spectrum add their height.
+// An Auger line or a line the data file has no record of: the line table's.
+void FillSurveyLine(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        FillLine(row, text);
+    else
+        *text += row.line;
+}
+
+void FillSurveyEnergy(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL)
+        FillEnergy(row, text);
+    else if (!row.line.empty())
+        *text += FormatHundredths((int64_t)row.corrected + row.delta, false);
+}
+
+void FillSurveyDelta(const OutputRow& row, std::string* text)
+{
+    if (row.record != NULL || !row.line.empty())
+        *text += FormatHundredths(row.delta, true);
+}
+
+// The element's columns are outer: json gives each element once, with its
+// peaks. Peaks found in a spectrum or given with heights add their height.
 const OutputColumn SURVEY_COLUMNS[] = {
     {"rank", "Rank", COLUMN_NUMBER, COLUMN_OUTER, FillRank},
     {"element", "Element", COLUMN_NULLABLE_TEXT, COLUMN_OUTER, FillSurveyElement},
     {"score", "Score", COLUMN_NUMBER, COLUMN_OUTER, FillScore},
+    {"confidence", "Conf.", COLUMN_NUMBER, COLUMN_OUTER, FillConfidence},
     {"kinetic_eV", "KE (eV)", COLUMN_NUMBER, COLUMN_WITH_KINETIC, FillKinetic},
     {"measured_eV", "Peak (eV)", COLUMN_NUMBER, 0, FillMeasured},
-    {"height", "Height", COLUMN_NUMBER, COLUMN_WITH_SPECTRUM, FillHeight},
+    {"height", "Height", COLUMN_NUMBER, COLUMN_WITH_HEIGHTS, FillHeight},
     {"shift_eV", NULL, COLUMN_NUMBER, 0, FillShift},
-    {"line", "Line", COLUMN_TEXT, 0, FillLine},
-    {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillEnergy},
-    {"delta_eV", "\xCE\x94 (eV)", COLUMN_NUMBER, 0, FillDelta},
+    {"line", "Line", COLUMN_TEXT, 0, FillSurveyLine},
+    {"energy_eV", "Energy (eV)", COLUMN_NUMBER, 0, FillSurveyEnergy},
+    {"delta_eV", "\xCE\x94 (eV)", COLUMN_NUMBER, 0, FillSurveyDelta},
     {"evidence", "Evidence", COLUMN_TEXT, 0, FillEvidence},
 };
 
@@ -303,6 +88,7 @@ OutputRow SurveyRow(const FindOptions& options, const std::vector<GivenEnergy>& 
     row.options = &options;
     row.given = peaks[peak].given;
     row.corrected = peaks[peak].corrected;
+    row.height = peaks[peak].height;
     row.evidence = "unexplained";
     row.peak = spectrum != NULL ? spectrum->peaks[peak] : NULL;
     return row;
@@ -323,47 +109,65 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const Survey& surv
             row.rank = rank + 1;
             row.name = ElementSymbol(element.elementKey);
             row.total = element.score;
+            row.confidence = element.confidence;
             row.record = peak.record;
-            row.delta = peak.delta;
+            row.line = peak.line;
+            row.delta = peak.expected - (int64_t)peaks[peak.peak].corrected;
             row.evidence = peak.evidence;
             rows.push_back(row);
         }
     }
-    for (size_t peak : survey.unexplained)
-        rows.push_back(SurveyRow(options, peaks, spectrum, peak));
+    for (size_t i = 0; i < survey.unexplained.size(); i++) {
+        OutputRow row = SurveyRow(options, peaks, spectrum, survey.unexplained[i]);
+        if (!survey.unexplainedEvidence[i].empty())
+            row.evidence = survey.unexplainedEvidence[i];
+        rows.push_back(row);
+    }
     return rows;
 }
 
+// "photon 1486.60 eV, shift +0.40 eV (C 1s at 284.80 eV)": what placed the
+// Auger lines and the corrections applied.
+std::string SurveyCorrections(const FindOptions& options, double photonEnergy)
+{
+    std::string text = options.kinetic ? "kinetic energies, " : "";
+    text += "photon " + FormatHundredths((int64_t)floor(photonEnergy * 100 + 0.5), false) + " eV";
+    if (options.kinetic && options.workFunctionGiven)
+        text += ", work function " + FormatHundredths(options.workFunction, false) + " eV";
+    if (options.shiftAuto)
+        text += options.shift != 0 || options.carbonFound
+                    ? ", " + ShiftText(options) + " (C 1s at 284.80 eV)"
+                    : ", no shift (no C 1s peak between 279 and 291 eV)";
+    else if (options.shift != 0)
+        text += ", " + ShiftText(options);
+    return text;
+}
+
+std::string SurveyList(const FindOptions& options, size_t peakCount, double photonEnergy)
+{
+    return std::to_string(peakCount) + (peakCount == 1 ? " peak" : " peaks") + " \xC2\xB1 " +
+           FormatHundredths(options.tolerance, false) + " eV (" +
+           SurveyCorrections(options, photonEnergy) + ")";
+}
+
 std::string SurveyTitle(const FindOptions& options, const Survey& survey, size_t peakCount,
-                        const SurveySpectrum* spectrum)
+                        const SurveySpectrum* spectrum, double photonEnergy)
 {
     size_t elements = survey.elements.size();
     size_t shown = std::min(elements, options.limit);
     std::string title = (spectrum != NULL ? spectrum->name + ": " : std::string()) + "Survey of " +
-                        ListTitle(options, peakCount, "peak", "peaks") + ": " +
+                        SurveyList(options, peakCount, photonEnergy) + ": " +
                         std::to_string(elements) + (elements == 1 ? " element" : " elements");
     if (shown < elements)
         title += ", first " + std::to_string(shown) + " shown";
     return title + ", " + std::to_string(survey.unexplained.size()) + " unexplained";
 }
 
-// An Auger line is named by its three shells ("KLL", "L3M45M45", "KVV"), a
-// photoelectron line by its level ("2p3/2", or "L3" in X-ray notation): the
-// label says which.
-bool IsAugerLine(const char* line)
+// A peak's height above the background, when it was found in a spectrum or given.
+double PeakHeight(const std::vector<GivenEnergy>& peaks, const SurveySpectrum* spectrum,
+                  size_t peak)
 {
-    if (line[0] == '\0' || strchr("KLMNO", line[0]) == NULL)
-        return false;
-    int shells = 0;
-    for (const char* at = line; *at != '\0'; at++)
-        shells += strchr("KLMNOV", *at) != NULL;
-    return shells >= 3;
-}
-
-// A peak's height above the background, when it was found in a spectrum.
-double PeakHeight(const SurveySpectrum* spectrum, size_t peak)
-{
-    return spectrum != NULL ? spectrum->peaks[peak]->height : 0;
+    return spectrum != NULL ? spectrum->peaks[peak]->height : peaks[peak].height;
 }
 
 // The measured curve, in the picture's own terms.
@@ -379,34 +183,74 @@ PictureCurve DescribeCurve(const SurveySpectrum& spectrum)
 // The picture speaks the measured scale, as the rows do; its title names
 // what was applied to the energies.
 SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
-                              const std::vector<GivenEnergy>& peaks, const SurveySpectrum* spectrum)
+                              const std::vector<GivenEnergy>& peaks, const SurveySpectrum* spectrum,
+                              double photonEnergy)
 {
     SurveyPicture picture;
     picture.title = (spectrum != NULL ? spectrum->name + ": " : std::string()) + "Survey of " +
-                    ListTitle(options, peaks.size(), "peak", "peaks");
+                    SurveyList(options, peaks.size(), photonEnergy);
     size_t shown = std::min(survey.elements.size(), options.limit);
     for (size_t rank = 0; rank < shown; rank++) {
         const SurveyElement& element = survey.elements[rank];
-        picture.elements.push_back(ElementSymbol(element.elementKey));
+        std::string symbol = ElementSymbol(element.elementKey);
+        picture.elements.push_back(symbol);
         for (const SurveyPeak& peak : element.peaks) {
             uint32_t measured = (uint32_t)((int64_t)peaks[peak.peak].corrected - options.shift);
-            const char* line = RecordLine(peak.record);
             picture.peaks.push_back({measured,
-                                     ElementSymbol(element.elementKey) + " " + line +
-                                         (IsAugerLine(line) ? " (Auger)" : ""),
-                                     (int)rank, PeakHeight(spectrum, peak.peak)});
-            if (peak.partnerExpected && peak.contribution != 2)
-                picture.partners.push_back({peak.partnerEnergy - options.shift,
-                                            ElementSymbol(element.elementKey), (int)rank});
+                                     symbol + " " + peak.line + (peak.auger ? " (Auger)" : ""),
+                                     (int)rank, PeakHeight(peaks, spectrum, peak.peak)});
         }
+        for (const SurveyMissingLine& missing : element.missing)
+            picture.missing.push_back(
+                {missing.expected - options.shift, symbol + " " + missing.line, (int)rank});
     }
     for (size_t peak : survey.unexplained)
         picture.peaks.push_back({(uint32_t)((int64_t)peaks[peak].corrected - options.shift), "?",
-                                 -1, PeakHeight(spectrum, peak)});
+                                 -1, PeakHeight(peaks, spectrum, peak)});
     picture.tolerance = options.tolerance;
     if (spectrum != NULL)
         picture.curve = DescribeCurve(*spectrum);
     return picture;
+}
+
+// The photon energy that places the Auger lines and picks the
+// cross-sections: --source, else the spectrum's own, else Al K alpha.
+double SurveyPhotonEnergy(const FindOptions& options, const SurveySpectrum* spectrum)
+{
+    if (options.sourceGiven)
+        return options.photonEnergy / 100.0;
+    if (spectrum != NULL && spectrum->block->photonEnergy > 0)
+        return spectrum->block->photonEnergy;
+    return SURVEY_DEFAULT_PHOTON;
+}
+
+// What the identification works on: a spectrum's range is its block's, a
+// list's runs from its lowest to its highest peak, each widened by tol.
+SurveyInput DescribeSurvey(const FindOptions& options, const std::vector<GivenEnergy>& peaks,
+                           const SurveySpectrum* spectrum, double photonEnergy)
+{
+    SurveyInput input;
+    input.peaks = CorrectedEnergies(peaks);
+    input.photonEnergy = photonEnergy;
+    if (spectrum != NULL || options.heightsGiven)
+        for (size_t i = 0; i < peaks.size(); i++)
+            input.heights.push_back(PeakHeight(peaks, spectrum, i));
+    input.low = INT64_MAX;
+    input.high = INT64_MIN;
+    for (uint32_t peak : input.peaks) {
+        input.low = std::min<int64_t>(input.low, peak);
+        input.high = std::max<int64_t>(input.high, peak);
+    }
+    if (spectrum != NULL && !spectrum->block->binding.empty()) {
+        const std::vector<double>& binding = spectrum->block->binding;
+        auto ends = std::minmax_element(binding.begin(), binding.end());
+        input.low = std::min<int64_t>(input.low, (int64_t)floor(*ends.first * 100) + options.shift);
+        input.high =
+            std::max<int64_t>(input.high, (int64_t)ceil(*ends.second * 100) + options.shift);
+    }
+    input.low -= options.tolerance;
+    input.high += options.tolerance;
+    return input;
 }
 
 } // namespace
@@ -415,7 +259,8 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
                  const SurveySpectrum* spectrum, FILE* out, FILE* err)
 {
     const FindOptions& options = *rule.options;
-    Survey survey = RankSurvey(db, rule, CorrectedEnergies(peaks));
+    double photonEnergy = SurveyPhotonEnergy(options, spectrum);
+    Survey survey = RankSurvey(db, rule, DescribeSurvey(options, peaks, spectrum, photonEnergy));
     // A picture sent to standard output (--svg -) takes the table's place there.
     bool pictureOnOutput =
         !options.svgPath.empty() && NamesStandardOutput(options.svgPath.c_str(), out);
@@ -423,17 +268,31 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
         Printer printer;
         StartOutput(&printer, options, out, SURVEY_COLUMNS,
                     sizeof SURVEY_COLUMNS / sizeof *SURVEY_COLUMNS);
-        PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size(), spectrum),
+        PrintAnswer(&printer, SurveyTitle(options, survey, peaks.size(), spectrum, photonEnergy),
                     SurveyRows(options, survey, peaks, spectrum));
         EndOutput(&printer);
     }
     if (options.svgPath.empty())
         return 0;
     std::string problem;
-    if (WriteSurveyPicture(options.svgPath, DescribePicture(options, survey, peaks, spectrum), out,
+    if (WriteSurveyPicture(options.svgPath,
+                           DescribePicture(options, survey, peaks, spectrum, photonEnergy), out,
                            &problem))
         return 0;
     fprintf(err, "vantelix-find: %s: %s\n", EscapeForMessage(options.svgPath).c_str(),
             problem.c_str());
     return 1;
+}
+
+void ChooseCarbonShift(FindOptions* options, const std::vector<GivenEnergy>& peaks)
+{
+    std::vector<uint32_t> energies = CorrectedEnergies(peaks);
+    std::vector<double> heights;
+    if (options->heightsGiven)
+        for (const GivenEnergy& peak : peaks)
+            heights.push_back(peak.height);
+    size_t carbon = 0;
+    options->carbonFound = FindCarbonReference(energies, heights, &carbon);
+    if (options->carbonFound)
+        options->shift += SURVEY_CARBON_REFERENCE - (int64_t)energies[carbon];
 }
