@@ -67,36 +67,6 @@ std::string CrowdedPeaks(int64_t low, int64_t high, int64_t step, int copies)
     return input;
 }
 
-std::vector<std::string> SplitCsvLine(const std::string& line)
-{
-    std::vector<std::string> fields;
-    for (size_t at = 0, comma;; at = comma + 1) {
-        comma = line.find(',', at);
-        fields.push_back(line.substr(at, comma == std::string::npos ? comma : comma - at));
-        if (comma == std::string::npos)
-            return fields;
-    }
-}
-
-// The csv's rows, each field by its column's name (no field here holds a comma).
-typedef std::map<std::string, std::string> CsvRow;
-
-std::vector<CsvRow> ReadCsv(const std::string& csv)
-{
-    std::vector<CsvRow> rows;
-    std::vector<std::string> header = SplitCsvLine(csv.substr(0, csv.find('\n')));
-    size_t start = csv.find('\n') + 1;
-    for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::vector<std::string> fields = SplitCsvLine(csv.substr(start, end - start));
-        EXPECT_EQ(fields.size(), header.size()) << csv.substr(start, end - start);
-        CsvRow row;
-        for (size_t i = 0; i < fields.size() && i < header.size(); i++)
-            row[header[i]] = fields[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 int64_t ReadHundredths(const std::string& text)
 {
     return (int64_t)(std::stod(text) * 100 + 0.5);

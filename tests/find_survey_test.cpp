@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -398,4 +399,176 @@ TEST_F(FindOnDemoData, ThePictureNeverReplacesTheDataFileOrAFolder)
     EXPECT_EQ(folder.status, EXIT_TOOL_BAD_DATA);
     EXPECT_NE(folder.err.find("not a regular file"), std::string::npos) << folder.err;
     RemoveTestFolder("picture-folder");
+}
+
+namespace
+{
+
+// A survey with heights, as a spectroscopist reads it off an Al K-alpha
+// survey (binding energies as published for these materials; heights above
+// the background in counts), and what it must name.
+struct WeighedSurvey {
+    const char* name;
+    std::vector<std::string> args;
+    std::set<std::string> elements;
+    std::vector<std::string> rows; // "element,measured,line" rows that must be there
+};
+
+const WeighedSurvey WEIGHED_SURVEYS[] = {
+    {"oxidised silicon wafer: Si 2p and 2s of Si and SiO2, C 1s, O 1s and the O and C KLL",
+     {"--survey", "99.3:1800,103.3:1400,150.5:1500,154.5:1200,284.8:900,532.5:9000,978:2500,"
+                  "1223:300"},
+     {"Si", "C", "O"},
+     {"Si,99.30,2p3/2", "O,532.50,1s", "O,978.00,KL23L23", "C,1223.00,KL23L23"}},
+    {"MgO: the Mg KLL Auger peak is the survey's strongest feature",
+     {"--survey", "49.6:400,88.6:500,305.6:8000,352:1500,284.8:700,530.9:9000,978:2500,1303:6000"},
+     {"Mg", "O", "C"},
+     {"Mg,305.60,KL23L23", "Mg,1303.00,1s", "O,978.00,KL23L23"}},
+    {"copper by Al K-alpha: its LMM Auger lines at hv - 918.6, 840, 770 eV",
+     {"--survey", "932.6:10000,952.4:5000,122.5:600,75.1:1500,568.0:4000,646.6:1500,716.6:800,"
+                  "284.8:700"},
+     {"Cu", "C"},
+     {"Cu,568.00,L3M45M45", "Cu,646.60,L3M23M45"}},
+    {"the same copper by Mg K-alpha: the Auger peaks move, the photoelectron peaks stay",
+     {"--source", "mg", "--survey",
+      "932.6:10000,952.4:5000,122.5:600,75.1:1500,335.0:4000,413.6:1500,483.6:800,284.8:700"},
+     {"Cu", "C"},
+     {"Cu,932.60,2p3/2", "Cu,335.00,L3M45M45", "Cu,413.60,L3M23M45"}},
+    {"gold foil: Au 4d5/2 on Pd 3d5/2's place names no Pd, whose 3d3/2 has no peak",
+     {"--survey", "84.0:10000,87.7:7800,335.1:4000,353.2:2800,546.3:1200,643.0:400,762:300,"
+                  "284.8:800"},
+     {"Au", "C"},
+     {"Au,84.00,4f7/2", "Au,335.10,4d5/2"}},
+    {"aluminium with its bulk plasmons 15.3 eV above Al 2p and 2s: losses, not elements",
+     {"--survey", "72.9:5000,117.9:3500,88.2:1500,133.2:1000,284.8:800,531.5:1500"},
+     {"Al", "C", "O", ""},
+     {"Al,72.90,2p1/2", "Al,117.90,2s"}},
+    {"Si and C alone: no element with a line on each (Tb 4d and 4p3/2)",
+     {"--survey", "99.3,284.8"},
+     {"Si", "C"},
+     {}},
+    {"without heights: the wafer's oxygen, never Pd 3p3/2, whose 3d is absent",
+     {"--survey", "99.3,150.5,284.8,532.5", "--tol", "2"},
+     {"Si", "C", "O"},
+     {"O,532.50,1s"}},
+};
+
+} // namespace
+
+TEST_F(FindOnDemoData, SurveysWithHeightsNameWhatAnExpertNames)
+{
+    for (const WeighedSurvey& survey : WEIGHED_SURVEYS) {
+        SCOPED_TRACE(survey.name);
+        std::vector<std::string> args = survey.args;
+        if (std::find(args.begin(), args.end(), "--tol") == args.end())
+            args.insert(args.end(), {"--tol", "1"});
+        args.insert(args.end(), {"--format", "csv"});
+        ToolRun run = Find(args);
+        ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        std::vector<CsvRow> rows = ReadCsv(run.out);
+        std::set<std::string> named;
+        std::set<std::string> seen;
+        for (CsvRow& row : rows) {
+            named.insert(row["element"]);
+            seen.insert(row["element"] + "," + row["measured_eV"] + "," + row["line"]);
+        }
+        named.erase("");
+        std::set<std::string> wanted = survey.elements;
+        wanted.erase("");
+        EXPECT_EQ(named, wanted) << run.out;
+        for (const std::string& row : survey.rows)
+            EXPECT_EQ(seen.count(row), 1u) << row << "\n" << run.out;
+    }
+}
+
+// The weak peaks above Al 2p and 2s are named as losses; Auger rows say so.
+TEST_F(FindOnDemoData, SurveyEvidenceSaysWhyInWords)
+{
+    ToolRun aluminium = Find(
+        {"--survey", "72.9:5000,117.9:3500,88.2:1500,133.2:1000", "--tol", "1", "--format", "csv"});
+    EXPECT_NE(aluminium.out.find(",88.20,1500,+0.00,,,,\"loss feature (plasmon or shake-up): 15.30 "
+                                 "eV above the peak at 72.90, an offset that repeats\"\n"),
+              std::string::npos)
+        << aluminium.out;
+    ToolRun copper = Find({"--survey", "932.6:10000,952.4:5000,568.0:4000", "--format", "csv"});
+    EXPECT_NE(copper.out.find(",568.00,4000,+0.00,L3M45M45,569.04,+1.04,\"LMM Auger line, "
+                              "expected near 569.04\"\n"),
+              std::string::npos)
+        << copper.out;
+    // A line far stronger than its element predicts is left to another element.
+    ToolRun tooHigh = Find({"--survey", "932.6:10000,952.4:5000,122.5:90000,75.1:1500", "--tol",
+                            "1", "--element", "Cu"});
+    EXPECT_NE(tooHigh.out.find("3s at 122.40 is on a peak"), std::string::npos) << tooHigh.out;
+    EXPECT_NE(tooHigh.out.find("x too high: another element's"), std::string::npos) << tooHigh.out;
+}
+
+// --shift auto: C 1s (by height, else nearest 284.8, in 279 to 291 eV) is put
+// at 284.80 eV, and the headline says so, or that there was none.
+TEST_F(FindOnDemoData, AutoShiftPutsCarbonAt284_8)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string input;
+        const char* headline;
+    } cases[] = {
+        {{"--survey", "102.3,153.5,287.8,535.5"},
+         "",
+         "Survey of 4 peaks \xC2\xB1 0.50 eV (photon 1486.60 eV, shift -3.00 eV: C 1s put at "
+         "284.80 eV): 3 elements, 0 unexplained"},
+        {{"--survey", "-"},
+         "285.5 100\n286.6 900\n99.3 500\n",
+         "Survey of 3 peaks \xC2\xB1 0.50 eV (photon 1486.60 eV, shift -1.80 eV: C 1s put at "
+         "284.80 eV): "},
+        {{"--survey", "99.3,150.5"},
+         "",
+         "Survey of 2 peaks \xC2\xB1 0.50 eV (photon 1486.60 eV, no shift: no C 1s peak between "
+         "279 and 291 eV): "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--shift", "auto"});
+        ToolRun run = Find(args, c.input);
+        EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        EXPECT_EQ(run.out.rfind(c.headline, 0), 0u) << run.out;
+    }
+    ToolRun single = Find({"284.8", "--shift", "auto"});
+    EXPECT_EQ(single.status, EXIT_TOOL_USAGE);
+    EXPECT_NE(single.err.find("--shift auto needs --survey or --spectrum"), std::string::npos);
+}
+
+// Heights: E:H items, "E H" or "E,H" lines, for every peak or none.
+TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
+{
+    ToolRun lines =
+        Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n150.5,1500\n 284.8\t900 \n");
+    EXPECT_EQ(lines.status, EXIT_TOOL_OK) << lines.err;
+    EXPECT_NE(lines.out.find(",150.50,1500,"), std::string::npos) << lines.out;
+    struct {
+        const char* list;
+        const char* message;
+    } refused[] = {
+        {"99.3:", "--survey: not a height above 0: 99.3: (item 1)"},
+        {"99.3:abc", "not a height above 0"},
+        {"99.3:0", "not a height above 0"},
+        {"99.3:-5", "not a height above 0"},
+        {"99.3:inf", "not a height above 0"},
+        {"99.3:1e999", "not a height above 0"},
+        {"99.3:10,150.5", "--survey: give a height (E:HEIGHT) for every peak or for none"},
+        {"x:10", "--survey: not a number: x (item 1)"},
+    };
+    for (const auto& c : refused) {
+        ToolRun run = Find({"--survey", c.list});
+        EXPECT_EQ(run.status, EXIT_TOOL_USAGE) << c.list;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.list << ": " << run.err;
+    }
+    ToolRun badLine = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n150.5 tall\n");
+    EXPECT_EQ(badLine.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(badLine.err.find("input line 2: not a height above 0: 150.5 tall"), std::string::npos)
+        << badLine.err;
+    ToolRun mixed = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n150.5\n");
+    EXPECT_EQ(mixed.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_NE(mixed.err.find("1 of 2 peaks have a height"), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.out.find("rank,element,score,confidence,measured_eV,shift_eV"),
+              std::string::npos)
+        << "answered without heights: " << mixed.out;
 }

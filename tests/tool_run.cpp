@@ -130,3 +130,43 @@ ToolRun RunToolOnStreams(ToolWithInput tool, std::vector<std::string> args, FILE
     run.out.clear();
     return run;
 }
+
+namespace
+{
+
+// One line's fields; "" inside a quoted field is one quote.
+std::vector<std::string> SplitCsvLine(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t at = 0; at < line.size(); at++) {
+        char c = line[at];
+        if (c == '"' && quoted && at + 1 < line.size() && line[at + 1] == '"')
+            fields.back() += line[++at];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+} // namespace
+
+std::vector<CsvRow> ReadCsv(const std::string& csv)
+{
+    std::vector<CsvRow> rows;
+    std::vector<std::string> header = SplitCsvLine(csv.substr(0, csv.find('\n')));
+    size_t start = csv.find('\n') + 1;
+    for (size_t end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> fields = SplitCsvLine(csv.substr(start, end - start));
+        EXPECT_EQ(fields.size(), header.size()) << csv.substr(start, end - start);
+        CsvRow row;
+        for (size_t i = 0; i < fields.size() && i < header.size(); i++)
+            row[header[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}

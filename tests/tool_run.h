@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,8 @@ ToolRun RunToolWithInput(ToolWithInput tool, std::vector<std::string> args,
 // output (files it names, so that a test can name them as outputs too);
 // only what it writes to standard error is captured. run.out stays empty.
 ToolRun RunToolOnStreams(ToolWithInput tool, std::vector<std::string> args, FILE* in, FILE* out);
+
+// A csv answer's rows, each field by its column's name; quoted fields (an
+// evidence with commas) are read whole.
+typedef std::map<std::string, std::string> CsvRow;
+std::vector<CsvRow> ReadCsv(const std::string& csv);

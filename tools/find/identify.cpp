@@ -54,8 +54,8 @@ namespace
 
 const int IDENTIFY_MAIN_POINTS = 3;
 const int IDENTIFY_SHIFTED_MAIN_POINTS = 1; // beyond tol of its record: a chemical shift
-const int IDENTIFY_LINE_POINTS = 2;       // a line of share 0.5 or more
-const int IDENTIFY_MINOR_LINE_POINTS = 1; // a weaker line confirms less
+const int IDENTIFY_LINE_POINTS = 2;         // a line of share 0.5 or more
+const int IDENTIFY_MINOR_LINE_POINTS = 1;   // a weaker line confirms less
 const int IDENTIFY_AUGER_POINTS = 2;
 const int IDENTIFY_MISSING_POINTS = -2;
 // Shares of the main line's strength.
@@ -174,11 +174,12 @@ bool FindNearestUsable(const SurveyState& state, int64_t expected, int64_t windo
                        size_t* found)
 {
     const auto& sorted = state.index.sorted;
-    size_t place = std::lower_bound(sorted.begin(), sorted.end(),
-                                    std::make_pair((uint32_t)std::max<int64_t>(
-                                                       0, std::min<int64_t>(expected, UINT32_MAX)),
-                                                   (size_t)0)) -
-                   sorted.begin();
+    size_t place =
+        std::lower_bound(
+            sorted.begin(), sorted.end(),
+            std::make_pair((uint32_t)std::max<int64_t>(0, std::min<int64_t>(expected, UINT32_MAX)),
+                           (size_t)0)) -
+        sorted.begin();
     bool any = false;
     int64_t best = 0;
     for (size_t up = place; up < sorted.size() && (int64_t)sorted[up].first - expected <= window;
@@ -222,8 +223,8 @@ std::vector<LineGroup> GroupLines(unsigned z, double photonEnergy, int64_t merge
             line->bindingEnergy < IDENTIFY_LOWEST_LINE)
             continue;
         bool sLine = line->l == 0 && line->n >= 2;
-        double strength = LineCrossSection(z, line, sigmaEnergy) *
-                          (sLine ? IDENTIFY_S_LINE_FACTOR : 1.0);
+        double strength =
+            LineCrossSection(z, line, sigmaEnergy) * (sLine ? IDENTIFY_S_LINE_FACTOR : 1.0);
         if (strength <= 0)
             continue;
         int64_t binding = Hundredths(line->bindingEnergy);
@@ -289,8 +290,9 @@ std::vector<ElementModel> BuildModels(const SurveyState& state)
             if (model.z == 0 || !FindGroup(model, RecordLine(match.record), &group))
                 continue;
             Anchor anchor = {group, peak, match.record, match.delta};
-            auto same = std::find_if(model.anchors.begin(), model.anchors.end(),
-                                     [&](const Anchor& a) { return a.group == group && a.peak == peak; });
+            auto same =
+                std::find_if(model.anchors.begin(), model.anchors.end(),
+                             [&](const Anchor& a) { return a.group == group && a.peak == peak; });
             if (same == model.anchors.end())
                 model.anchors.push_back(anchor);
             else if (Magnitude(match.delta) < Magnitude(same->delta))
@@ -337,7 +339,8 @@ bool UsedBy(const Hypothesis& hypothesis, size_t peak)
 // its Auger line.
 bool FreeForLine(const SurveyState& state, unsigned key, size_t peak)
 {
-    return state.takenBy[peak] == 0 && (state.reservedBy[peak] == 0 || state.reservedBy[peak] == key);
+    return state.takenBy[peak] == 0 &&
+           (state.reservedBy[peak] == 0 || state.reservedBy[peak] == key);
 }
 
 // Looks for one of the main line's companions.
@@ -346,11 +349,13 @@ GroupVerdict WeighGroup(const SurveyState& state, const ElementModel& model, con
 {
     const LineGroup& group = model.groups[g];
     const LineGroup& main = model.groups[so.verdicts.front().group];
-    GroupVerdict verdict = {g, LINE_UNSEEN, 0, group.binding + offset, group.strength / main.strength,
-                            0};
+    GroupVerdict verdict = {
+        g, LINE_UNSEEN, 0, group.binding + offset, group.strength / main.strength, 0};
     int64_t window = state.tolerance + (group.sLine ? IDENTIFY_S_LINE_WIDER : 0);
     size_t peak = 0;
-    auto usable = [&](size_t p) { return FreeForLine(state, model.elementKey, p) && !UsedBy(so, p); };
+    auto usable = [&](size_t p) {
+        return FreeForLine(state, model.elementKey, p) && !UsedBy(so, p);
+    };
     if (FindNearestUsable(state, verdict.expected, window, usable, &peak)) {
         verdict.peak = peak;
         verdict.outcome = LINE_FOUND;
@@ -419,8 +424,8 @@ void ScoreHypothesis(const SurveyState& state, Hypothesis* hypothesis)
     size_t lines = 1 + hypothesis->augers.size();
     for (size_t i = 1; i < hypothesis->verdicts.size(); i++) {
         const GroupVerdict& verdict = hypothesis->verdicts[i];
-        int points =
-            verdict.share >= IDENTIFY_MAJOR_SHARE ? IDENTIFY_LINE_POINTS : IDENTIFY_MINOR_LINE_POINTS;
+        int points = verdict.share >= IDENTIFY_MAJOR_SHARE ? IDENTIFY_LINE_POINTS
+                                                           : IDENTIFY_MINOR_LINE_POINTS;
         switch (verdict.outcome) {
         case LINE_FOUND:
             score += points;
@@ -477,8 +482,8 @@ Hypothesis WeighAnchor(const SurveyState& state, const ElementModel& model, cons
     if (FindMainGroup(state, model, offset) != anchor.group ||
         model.groups[anchor.group].strength < IDENTIFY_ANCHOR_SHARE * model.strongest)
         return hypothesis;
-    double scale = WithHeights(state) ? PeakHeight(state, peak) / model.groups[anchor.group].strength
-                                      : 0;
+    double scale =
+        WithHeights(state) ? PeakHeight(state, peak) / model.groups[anchor.group].strength : 0;
     hypothesis.verdicts.push_back(
         {anchor.group, LINE_FOUND, peak, model.groups[anchor.group].binding + offset, 1, 1});
     for (size_t g = 0; g < model.groups.size(); g++) {
@@ -541,7 +546,8 @@ void MarkLosses(SurveyState* state)
             if (offset > IDENTIFY_LOSS_HIGH)
                 break;
             if (offset >= IDENTIFY_LOSS_LOW &&
-                input.heights[sorted[j].second] < IDENTIFY_LOSS_HEIGHT * input.heights[sorted[i].second])
+                input.heights[sorted[j].second] <
+                    IDENTIFY_LOSS_HEIGHT * input.heights[sorted[i].second])
                 pairs.push_back({sorted[i].second, sorted[j].second, offset});
         }
     }
@@ -635,7 +641,8 @@ std::string MainEvidence(const SurveyState& state, const ElementModel& model,
                 " eV from the data file's value: a chemical shift";
     std::string missing, elsewhere;
     for (const GroupVerdict& verdict : hypothesis.verdicts) {
-        std::string where = GroupName(model, verdict.group) + " at " + Measured(state, verdict.expected);
+        std::string where =
+            GroupName(model, verdict.group) + " at " + Measured(state, verdict.expected);
         if (verdict.outcome == LINE_MISSING) {
             missing += (missing.empty() ? "" : ", ") + where;
             element->missing.push_back({GroupName(model, verdict.group), verdict.expected});
@@ -643,8 +650,8 @@ std::string MainEvidence(const SurveyState& state, const ElementModel& model,
             elsewhere += "; " + where + " is on a peak " + RatioText(verdict.ratio) +
                          "x too high: another element's";
         } else if (verdict.outcome == LINE_SHARED) {
-            elsewhere += "; " + where + " under " + ElementSymbol(state.takenBy[verdict.peak]) +
-                         "'s peak";
+            elsewhere +=
+                "; " + where + " under " + ElementSymbol(state.takenBy[verdict.peak]) + "'s peak";
         }
     }
     if (!missing.empty())
@@ -661,7 +668,7 @@ SurveyElement DescribeElement(const SurveyState& state, const ElementModel& mode
         const GroupVerdict& verdict = hypothesis.verdicts[i];
         if (verdict.outcome != LINE_FOUND && verdict.outcome != LINE_WEAK)
             continue;
-        SurveyPeak peak = {verdict.peak, NULL, GroupName(model, verdict.group), false,
+        SurveyPeak peak = {verdict.peak,     NULL, GroupName(model, verdict.group), false,
                            verdict.expected, ""};
         int64_t delta = 0;
         peak.record = FindLineRecord(state, model, verdict.group, verdict.peak, &delta);
@@ -671,11 +678,11 @@ SurveyElement DescribeElement(const SurveyState& state, const ElementModel& mode
         if (i == 0)
             peak.evidence = mainEvidence + UnderSamePeak(model, verdict.group, named);
         else
-            peak.evidence = std::string(verdict.outcome == LINE_WEAK
-                                            ? "weaker than predicted: found at "
-                                            : "found at ") +
-                            "the main line's offset" + HeightText(verdict) +
-                            UnderSamePeak(model, verdict.group, named);
+            peak.evidence =
+                std::string(verdict.outcome == LINE_WEAK ? "weaker than predicted: found at "
+                                                         : "found at ") +
+                "the main line's offset" + HeightText(verdict) +
+                UnderSamePeak(model, verdict.group, named);
         element.peaks.push_back(peak);
     }
     for (const AugerFind& auger : hypothesis.augers)

@@ -46,8 +46,8 @@ struct SurveyElement {
 };
 
 struct Survey {
-    std::vector<SurveyElement> elements; // by rank
-    std::vector<size_t> unexplained;     // peak indices
+    std::vector<SurveyElement> elements;          // by rank
+    std::vector<size_t> unexplained;              // peak indices
     std::vector<std::string> unexplainedEvidence; // one per unexplained peak: a loss, or ""
 };
 

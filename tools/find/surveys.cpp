@@ -136,8 +136,8 @@ std::string SurveyCorrections(const FindOptions& options, double photonEnergy)
         text += ", work function " + FormatHundredths(options.workFunction, false) + " eV";
     if (options.shiftAuto)
         text += options.shift != 0 || options.carbonFound
-                    ? ", " + ShiftText(options) + " (C 1s at 284.80 eV)"
-                    : ", no shift (no C 1s peak between 279 and 291 eV)";
+                    ? ", " + ShiftText(options) + ": C 1s put at 284.80 eV"
+                    : ", no shift: no C 1s peak between 279 and 291 eV";
     else if (options.shift != 0)
         text += ", " + ShiftText(options);
     return text;
