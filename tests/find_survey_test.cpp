@@ -561,14 +561,31 @@ TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
         EXPECT_EQ(run.status, EXIT_TOOL_USAGE) << c.list;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.list << ": " << run.err;
     }
-    ToolRun badLine = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n150.5 tall\n");
-    EXPECT_EQ(badLine.status, EXIT_TOOL_BAD_DATA);
-    EXPECT_NE(badLine.err.find("input line 2: not a height above 0: 150.5 tall"), std::string::npos)
-        << badLine.err;
+    for (const std::string& line : {std::string("150.5 tall"), std::string("150.5 1e3 5"),
+                                    std::string("150.5::3"), "150.5 " + std::string(200, '9')}) {
+        ToolRun badLine = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n" + line + "\n");
+        EXPECT_EQ(badLine.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_NE(badLine.err.find("input line 2: not a height above 0: " + line.substr(0, 20)),
+                  std::string::npos)
+            << badLine.err;
+    }
     ToolRun mixed = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n150.5\n");
     EXPECT_EQ(mixed.status, EXIT_TOOL_BAD_DATA);
     EXPECT_NE(mixed.err.find("1 of 2 peaks have a height"), std::string::npos) << mixed.err;
     EXPECT_NE(mixed.out.find("rank,element,score,confidence,measured_eV,shift_eV"),
               std::string::npos)
         << "answered without heights: " << mixed.out;
+}
+
+// Twenty thousand peaks with heights, a few every 0.1 eV: every loss
+// candidate has hundreds of neighbours, and the survey still answers.
+TEST_F(FindOnDemoData, ACrowdedSurveyWithHeightsIsAnswered)
+{
+    std::string input;
+    for (int i = 1; i <= 20000; i++)
+        input += std::to_string(i % 1200) + "." + std::to_string(i % 10) + " " + std::to_string(i) +
+                 "\n";
+    ToolRun run = Find({"--survey", "-", "--format", "csv"}, input);
+    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    EXPECT_EQ(ReadCsv(run.out).size(), 20000u);
 }

@@ -151,8 +151,9 @@ struct InputLine {
     bool cut;
     bool inHeight;      // past the energy, reading the height
     bool afterBlank;    // a blank followed the energy's digits
-    std::string height; // its text, blanks left out
-    bool heightTooLong;
+    std::string height; // its text, the blanks around it left out
+    bool heightEnded;   // a blank followed the height's text
+    bool heightBad;     // too long, or more text after the height
 };
 
 void StartInputLine(InputLine* line)
@@ -163,7 +164,8 @@ void StartInputLine(InputLine* line)
     line->inHeight = false;
     line->afterBlank = false;
     line->height.clear();
-    line->heightTooLong = false;
+    line->heightEnded = false;
+    line->heightBad = false;
 }
 
 bool IsInputBlank(int c)
@@ -188,12 +190,14 @@ void ScanInputCharacter(InputLine* line, int c, bool heights)
         ScanEnergyCharacter(&line->scan, (char)c);
         return;
     }
-    if (IsInputBlank(c))
+    if (IsInputBlank(c)) {
+        line->heightEnded = !line->height.empty();
         return;
-    if (line->height.size() < FIND_HEIGHT_TEXT_BYTES)
-        line->height += (char)c;
+    }
+    if (line->heightEnded || line->height.size() >= FIND_HEIGHT_TEXT_BYTES)
+        line->heightBad = true;
     else
-        line->heightTooLong = true;
+        line->height += (char)c;
 }
 
 // Ends a line: adds its energy to energies, or reports it. False for a bad line.
@@ -215,8 +219,7 @@ bool EndInputLine(InputLine* line, unsigned long number, const FindOptions& opti
         ReportInputLine(err, number, "larger than 42949672.95: ", quoted, line->cut);
         return false;
     }
-    if (line->inHeight &&
-        (line->heightTooLong || !ParseHeight(line->height.c_str(), &energy.height))) {
+    if (line->inHeight && (line->heightBad || !ParseHeight(line->height.c_str(), &energy.height))) {
         ReportInputLine(err, number, "not a height above 0: ", quoted, line->cut);
         return false;
     }

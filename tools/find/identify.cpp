@@ -89,6 +89,7 @@ const int64_t IDENTIFY_LOSS_LOW = 1000;
 const int64_t IDENTIFY_LOSS_HIGH = 2500;
 const int64_t IDENTIFY_LOSS_MATCH = 100;
 const double IDENTIFY_LOSS_HEIGHT = 0.5;
+const size_t IDENTIFY_LOSS_LOOK = 64; // neighbours compared, at most
 // --shift auto looks for C 1s here.
 const int64_t IDENTIFY_CARBON_LOW = 27900;
 const int64_t IDENTIFY_CARBON_HIGH = 29100;
@@ -527,7 +528,10 @@ Hypothesis WeighElement(const SurveyState& state, const ElementModel& model)
 }
 
 // With heights: a weak peak 10 to 25 eV above a stronger one is a loss when
-// the same offset repeats above another peak.
+// the same offset repeats above another peak. Each peak's candidate parent
+// is the strongest peak 10 to 25 eV below it that is twice its height; the
+// pairs, by offset, are compared with their neighbours only, a bounded
+// number of them, so a list of any length is weighed in n log n.
 void MarkLosses(SurveyState* state)
 {
     const SurveyInput& input = *state->input;
@@ -535,27 +539,40 @@ void MarkLosses(SurveyState* state)
     if (input.heights.empty())
         return;
     struct Pair {
-        size_t parent, loss;
         int64_t offset;
+        size_t parent, loss;
     };
     std::vector<Pair> pairs;
     const auto& sorted = state->index.sorted;
-    for (size_t i = 0; i < sorted.size(); i++) {
-        for (size_t j = i + 1; j < sorted.size(); j++) {
-            int64_t offset = (int64_t)sorted[j].first - sorted[i].first;
-            if (offset > IDENTIFY_LOSS_HIGH)
+    for (size_t j = 0; j < sorted.size(); j++) {
+        size_t parent = SIZE_MAX;
+        for (size_t i = j; i > 0; i--) {
+            int64_t offset = (int64_t)sorted[j].first - sorted[i - 1].first;
+            if (offset > IDENTIFY_LOSS_HIGH || j - i > IDENTIFY_LOSS_LOOK)
                 break;
+            double height = input.heights[sorted[i - 1].second];
             if (offset >= IDENTIFY_LOSS_LOW &&
-                input.heights[sorted[j].second] <
-                    IDENTIFY_LOSS_HEIGHT * input.heights[sorted[i].second])
-                pairs.push_back({sorted[i].second, sorted[j].second, offset});
+                input.heights[sorted[j].second] < IDENTIFY_LOSS_HEIGHT * height &&
+                (parent == SIZE_MAX || height > input.heights[parent]))
+                parent = sorted[i - 1].second;
+        }
+        if (parent != SIZE_MAX)
+            pairs.push_back({(int64_t)input.peaks[sorted[j].second] - input.peaks[parent], parent,
+                             sorted[j].second});
+    }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.offset < b.offset; });
+    int64_t match = std::max<int64_t>(state->tolerance, IDENTIFY_LOSS_MATCH);
+    for (size_t a = 0; a < pairs.size(); a++) {
+        for (size_t b = a + 1; b < pairs.size() && b - a <= IDENTIFY_LOSS_LOOK &&
+                               pairs[b].offset - pairs[a].offset <= match;
+             b++) {
+            if (pairs[a].parent != pairs[b].parent && pairs[a].loss != pairs[b].loss) {
+                state->loss[pairs[a].loss] = true;
+                state->loss[pairs[b].loss] = true;
+            }
         }
     }
-    int64_t match = std::max<int64_t>(state->tolerance, IDENTIFY_LOSS_MATCH);
-    for (const Pair& a : pairs)
-        for (const Pair& b : pairs)
-            if (a.parent != b.parent && a.loss != b.loss && Magnitude(a.offset - b.offset) <= match)
-                state->loss[a.loss] = true;
 }
 
 std::string LossEvidence(const SurveyState& state, size_t peak)

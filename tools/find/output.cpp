@@ -332,14 +332,16 @@ void FillHeight(const OutputRow& row, std::string* text)
 {
     if (row.peak == NULL && !row.options->heightsGiven)
         return;
-    // Counts to the count; small normalised values keep their digits.
+    // Counts to the count; small normalised values keep their digits, and
+    // values past any count their exponent.
     double height = row.peak != NULL ? row.peak->height : row.height;
     char number[32];
     double magnitude = height < 0 ? -height : height;
     snprintf(number, sizeof number,
-             magnitude >= 1000 ? "%.0f"
-             : magnitude >= 1  ? "%.4g"
-                               : "%.3g",
+             magnitude >= 1e9    ? "%.4g"
+             : magnitude >= 1000 ? "%.0f"
+             : magnitude >= 1    ? "%.4g"
+                                 : "%.3g",
              height);
     *text += number;
 }
