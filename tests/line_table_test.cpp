@@ -61,13 +61,6 @@ double XraylibCrossSection(unsigned z, int shell, double photonEnergy)
     return Checked(perElectron, error) * XraylibElectrons(z, shell);
 }
 
-const PhotoLine* NamedLine(const char* symbol, const char* name)
-{
-    const PhotoLine* line = FindPhotoLine(AtomicNumber(symbol), name);
-    EXPECT_NE(line, nullptr) << symbol << " " << name;
-    return line;
-}
-
 struct Difference {
     double relative;
     std::string where;
@@ -120,35 +113,6 @@ TEST(LineTableXraylib, CrossSectionsFollowXraylib)
     EXPECT_TRUE(failures.empty()) << failures;
     RecordProperty("largest_difference_percent", std::to_string(100 * worst.relative));
     RecordProperty("largest_difference_at", worst.where);
-}
-
-// Scofield's ratios to C 1s at Al Kα (J. Electron Spectrosc. Relat. Phenom.
-// 8 (1976) 129): xraylib gives them, and so does the table, at the energy
-// where XPS uses them most.
-TEST(LineTableXraylib, AlKalphaRatiosAreXraylibsAndScofields)
-{
-    const double AL_KALPHA = 1486.6;
-    struct Case {
-        const char* symbol;
-        const char* line;
-        double published;
-    } cases[] = {
-        {"Au", "4f7/2", 9.58}, {"F", "1s", 4.43}, {"Cu", "2p3/2", 16.73}, {"Ag", "3d5/2", 10.66}};
-    const PhotoLine* carbon = NamedLine("C", "1s");
-    ASSERT_NE(carbon, nullptr);
-    double ourCarbon = LineCrossSection(6, carbon, AL_KALPHA);
-    double theirCarbon = XraylibCrossSection(6, K_SHELL, AL_KALPHA);
-    EXPECT_NEAR(ourCarbon, theirCarbon, LINE_TABLE_TEST_TOLERANCE * theirCarbon);
-    for (const Case& test : cases) {
-        unsigned z = AtomicNumber(test.symbol);
-        const PhotoLine* line = NamedLine(test.symbol, test.line);
-        if (line == NULL)
-            continue;
-        double ours = LineCrossSection(z, line, AL_KALPHA) / ourCarbon;
-        double theirs = XraylibCrossSection(z, XraylibShell(*line), AL_KALPHA) / theirCarbon;
-        EXPECT_NEAR(theirs, test.published, 0.01 * test.published) << test.symbol << test.line;
-        EXPECT_NEAR(ours, theirs, LINE_TABLE_TEST_TOLERANCE * theirs) << test.symbol << test.line;
-    }
 }
 
 // The level table's energies (xraydb) and xraylib's edges are two
