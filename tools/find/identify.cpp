@@ -90,6 +90,7 @@ const int64_t IDENTIFY_LOSS_HIGH = 2500;
 const int64_t IDENTIFY_LOSS_MATCH = 100;
 const double IDENTIFY_LOSS_HEIGHT = 0.5;
 const size_t IDENTIFY_LOSS_LOOK = 64; // neighbours compared, at most
+const size_t IDENTIFY_LOOK = 64;      // free peaks a line looks at on each side, at most
 // --shift auto looks for C 1s here.
 const int64_t IDENTIFY_CARBON_LOW = 27900;
 const int64_t IDENTIFY_CARBON_HIGH = 29100;
@@ -102,9 +103,11 @@ struct LineGroup {
     bool sLine;
 };
 
+// A main line's record near peaks of one energy: peaks given at the same
+// energy make one hypothesis, which takes whichever of them is free.
 struct Anchor {
     size_t group;
-    size_t peak;
+    uint32_t energy; // corrected, hundredths
     const EnergyRecord* record;
     int64_t delta;
 };
@@ -117,6 +120,8 @@ struct ElementModel {
     double strongest;                     // the strongest group's strength, in range or not
     std::vector<const AugerLine*> augers; // those the photons can start
     std::vector<Anchor> anchors;
+    std::map<std::pair<size_t, uint32_t>, size_t> anchorPlaces; // (group, energy) -> anchor
+    std::map<std::string, size_t> lineGroups; // a data file's line text -> group, SIZE_MAX none
 };
 
 enum LineOutcome { LINE_FOUND, LINE_WEAK, LINE_TOO_HIGH, LINE_SHARED, LINE_MISSING, LINE_UNSEEN };
@@ -150,6 +155,7 @@ struct SurveyState {
     const SurveyInput* input;
     const std::vector<std::vector<Match>>* matches;
     PeakIndex index;
+    FreePeaks freePeaks;              // the peaks not taken, by place
     std::vector<unsigned> takenBy;    // element key, 0 free
     std::vector<unsigned> reservedBy; // an Auger peak kept for an element, 0 none
     std::vector<unsigned> lineClaim;  // a confirmed element's photoelectron line, 0 none
@@ -169,40 +175,65 @@ int64_t Hundredths(double eV)
     return (int64_t)floor(eV * 100 + 0.5);
 }
 
-// The nearest peak to expected within window that `usable` accepts.
+// The first place in the sorted peaks at or above energy.
+size_t FirstPlaceFrom(const SurveyState& state, int64_t energy)
+{
+    const auto& sorted = state.index.sorted;
+    uint32_t clamped = (uint32_t)std::max<int64_t>(0, std::min<int64_t>(energy, UINT32_MAX));
+    return std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(clamped, (size_t)0)) -
+           sorted.begin();
+}
+
+// The nearest free peak to expected within window that `usable` accepts.
+// It walks the free peaks only, nearest first, and looks at no more than
+// IDENTIFY_LOOK of them on each side: a crowd of peaks that serve no line
+// costs nothing.
 template <typename Usable>
 bool FindNearestUsable(const SurveyState& state, int64_t expected, int64_t window, Usable usable,
                        size_t* found)
 {
     const auto& sorted = state.index.sorted;
-    size_t place =
-        std::lower_bound(
-            sorted.begin(), sorted.end(),
-            std::make_pair((uint32_t)std::max<int64_t>(0, std::min<int64_t>(expected, UINT32_MAX)),
-                           (size_t)0)) -
-        sorted.begin();
+    const std::set<size_t>& free = state.freePeaks.places;
+    auto start = free.lower_bound(FirstPlaceFrom(state, expected));
     bool any = false;
     int64_t best = 0;
-    for (size_t up = place; up < sorted.size() && (int64_t)sorted[up].first - expected <= window;
-         up++) {
-        if (usable(sorted[up].second)) {
-            best = (int64_t)sorted[up].first - expected;
-            *found = sorted[up].second;
+    size_t looked = 0;
+    for (auto up = start; up != free.end() && looked < IDENTIFY_LOOK; ++up, looked++) {
+        int64_t distance = (int64_t)sorted[*up].first - expected;
+        if (distance > window)
+            break;
+        if (usable(sorted[*up].second)) {
+            best = distance;
+            *found = sorted[*up].second;
             any = true;
             break;
         }
     }
-    for (size_t down = place; down > 0 && expected - (int64_t)sorted[down - 1].first <= window;
-         down--) {
-        int64_t distance = expected - (int64_t)sorted[down - 1].first;
-        if (any && distance > best)
+    looked = 0;
+    for (auto down = start; down != free.begin() && looked < IDENTIFY_LOOK; looked++) {
+        --down;
+        int64_t distance = expected - (int64_t)sorted[*down].first;
+        if (distance > window || (any && distance > best))
             break;
-        if (usable(sorted[down - 1].second)) {
-            *found = sorted[down - 1].second;
+        if (usable(sorted[*down].second)) {
+            *found = sorted[*down].second;
             return true;
         }
     }
     return any;
+}
+
+// The nearest peak within window, free or not.
+bool FindNearestAny(const SurveyState& state, int64_t expected, int64_t window, size_t* found)
+{
+    const auto& sorted = state.index.sorted;
+    size_t place = FirstPlaceFrom(state, expected);
+    int64_t above = place < sorted.size() ? (int64_t)sorted[place].first - expected : INT64_MAX;
+    int64_t below = place > 0 ? expected - (int64_t)sorted[place - 1].first : INT64_MAX;
+    if (std::min(above, below) > window)
+        return false;
+    *found = below <= above ? sorted[place - 1].second : sorted[place].second;
+    return true;
 }
 
 double PeakHeight(const SurveyState& state, size_t peak)
@@ -259,6 +290,19 @@ bool FindGroup(const ElementModel& model, const char* lineText, size_t* group)
     return false;
 }
 
+// FindGroup, remembered per line text: a data file repeats its line texts.
+size_t LineGroupOf(ElementModel* model, const char* lineText)
+{
+    auto known = model->lineGroups.find(lineText);
+    if (known != model->lineGroups.end())
+        return known->second;
+    size_t group = 0;
+    if (!FindGroup(*model, lineText, &group))
+        group = SIZE_MAX;
+    model->lineGroups.emplace(lineText, group);
+    return group;
+}
+
 std::vector<ElementModel> BuildModels(const SurveyState& state)
 {
     const SurveyInput& input = *state.input;
@@ -287,17 +331,16 @@ std::vector<ElementModel> BuildModels(const SurveyState& state)
                 found = byKey.emplace(key, model).first;
             }
             ElementModel& model = found->second;
-            size_t group = 0;
-            if (model.z == 0 || !FindGroup(model, RecordLine(match.record), &group))
+            size_t group = model.z == 0 ? SIZE_MAX : LineGroupOf(&model, RecordLine(match.record));
+            if (group == SIZE_MAX)
                 continue;
-            Anchor anchor = {group, peak, match.record, match.delta};
-            auto same =
-                std::find_if(model.anchors.begin(), model.anchors.end(),
-                             [&](const Anchor& a) { return a.group == group && a.peak == peak; });
-            if (same == model.anchors.end())
+            Anchor anchor = {group, input.peaks[peak], match.record, match.delta};
+            auto place = model.anchorPlaces.emplace(std::make_pair(group, anchor.energy),
+                                                    model.anchors.size());
+            if (place.second)
                 model.anchors.push_back(anchor);
-            else if (Magnitude(match.delta) < Magnitude(same->delta))
-                *same = anchor;
+            else if (Magnitude(match.delta) < Magnitude(model.anchors[place.first->second].delta))
+                model.anchors[place.first->second] = anchor;
         }
     }
     std::vector<ElementModel> models;
@@ -369,10 +412,11 @@ GroupVerdict WeighGroup(const SurveyState& state, const ElementModel& model, con
         }
         return verdict;
     }
-    auto taken = [&](size_t p) { return state.takenBy[p] != 0; };
-    if (FindNearestUsable(state, verdict.expected, window, taken, &peak)) {
+    // A peak there that serves otherwise: taken by another element (the
+    // line may be under it), or kept for an Auger line.
+    if (FindNearestAny(state, verdict.expected, window, &peak)) {
         verdict.peak = peak;
-        verdict.outcome = LINE_SHARED;
+        verdict.outcome = state.takenBy[peak] != 0 ? LINE_SHARED : LINE_UNSEEN;
         return verdict;
     }
     verdict.outcome = verdict.share >= IDENTIFY_COUNTED_SHARE ? LINE_MISSING : LINE_UNSEEN;
@@ -476,8 +520,11 @@ Hypothesis WeighAnchor(const SurveyState& state, const ElementModel& model, cons
 {
     Hypothesis hypothesis = {};
     hypothesis.anchor = &anchor;
-    size_t peak = anchor.peak;
-    if (!FreeForLine(state, model.elementKey, peak) || state.loss[peak])
+    size_t peak = 0;
+    auto usable = [&](size_t p) {
+        return FreeForLine(state, model.elementKey, p) && !state.loss[p];
+    };
+    if (!FindNearestUsable(state, anchor.energy, 0, usable, &peak))
         return hypothesis;
     int64_t offset = (int64_t)state.input->peaks[peak] - model.groups[anchor.group].binding;
     if (FindMainGroup(state, model, offset) != anchor.group ||
@@ -711,8 +758,10 @@ SurveyElement DescribeElement(const SurveyState& state, const ElementModel& mode
 
 void TakePeaks(SurveyState* state, const SurveyElement& element)
 {
-    for (const SurveyPeak& peak : element.peaks)
+    for (const SurveyPeak& peak : element.peaks) {
         state->takenBy[peak.peak] = element.elementKey;
+        TakePeak(&state->freePeaks, peak.peak);
+    }
 }
 
 // Confirmed: the main line and another line of share 0.5 or more found.
@@ -780,6 +829,7 @@ Survey RankSurvey(const Database* db, const MatchRule& rule, const SurveyInput& 
     CollectMatches(db, anchorRule, input.peaks.data(), input.peaks.size(), SIZE_MAX, &matches);
     state.matches = &matches;
     BuildPeakIndex(input.peaks, &state.index);
+    FreeEveryPeak(state.index, &state.freePeaks);
     state.takenBy.assign(input.peaks.size(), 0);
     state.reservedBy.assign(input.peaks.size(), 0);
     state.lineClaim.assign(input.peaks.size(), 0);
