@@ -115,7 +115,6 @@ struct Anchor {
 struct ElementModel {
     unsigned elementKey;
     unsigned z;
-    std::string symbol;
     std::vector<LineGroup> groups;
     double strongest;                     // the strongest group's strength, in range or not
     std::vector<const AugerLine*> augers; // those the photons can start
@@ -145,7 +144,6 @@ struct Hypothesis {
     bool valid;
     int score;
     double confidence;
-    int64_t sumDelta;
     const Anchor* anchor;
     std::vector<GroupVerdict> verdicts; // main first
     std::vector<AugerFind> augers;
@@ -175,15 +173,6 @@ int64_t Hundredths(double eV)
     return (int64_t)floor(eV * 100 + 0.5);
 }
 
-// The first place in the sorted peaks at or above energy.
-size_t FirstPlaceFrom(const SurveyState& state, int64_t energy)
-{
-    const auto& sorted = state.index.sorted;
-    uint32_t clamped = (uint32_t)std::max<int64_t>(0, std::min<int64_t>(energy, UINT32_MAX));
-    return std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(clamped, (size_t)0)) -
-           sorted.begin();
-}
-
 // The nearest free peak to expected within window that `usable` accepts.
 // It walks the free peaks only, nearest first, and looks at no more than
 // IDENTIFY_LOOK of them on each side: a crowd of peaks that serve no line
@@ -194,7 +183,7 @@ bool FindNearestUsable(const SurveyState& state, int64_t expected, int64_t windo
 {
     const auto& sorted = state.index.sorted;
     const std::set<size_t>& free = state.freePeaks.places;
-    auto start = free.lower_bound(FirstPlaceFrom(state, expected));
+    auto start = free.lower_bound(FindFirstPlace(state.index, expected));
     bool any = false;
     int64_t best = 0;
     size_t looked = 0;
@@ -227,7 +216,7 @@ bool FindNearestUsable(const SurveyState& state, int64_t expected, int64_t windo
 bool FindNearestAny(const SurveyState& state, int64_t expected, int64_t window, size_t* found)
 {
     const auto& sorted = state.index.sorted;
-    size_t place = FirstPlaceFrom(state, expected);
+    size_t place = FindFirstPlace(state.index, expected);
     int64_t above = place < sorted.size() ? (int64_t)sorted[place].first - expected : INT64_MAX;
     int64_t below = place > 0 ? expected - (int64_t)sorted[place - 1].first : INT64_MAX;
     if (std::min(above, below) > window)
@@ -316,8 +305,7 @@ std::vector<ElementModel> BuildModels(const SurveyState& state)
             if (found == byKey.end()) {
                 ElementModel model = {};
                 model.elementKey = key;
-                model.symbol = ElementSymbol(key);
-                model.z = AtomicNumber(model.symbol.c_str());
+                model.z = AtomicNumber(ElementSymbol(key).c_str());
                 if (model.z != 0) {
                     model.groups = GroupLines(model.z, input.photonEnergy, merge);
                     for (const LineGroup& group : model.groups)
@@ -546,7 +534,6 @@ Hypothesis WeighAnchor(const SurveyState& state, const ElementModel& model, cons
         return hypothesis;
     FindAugerLines(state, model, &hypothesis);
     ScoreHypothesis(state, &hypothesis);
-    hypothesis.sumDelta = Magnitude(anchor.delta);
     return hypothesis;
 }
 
@@ -558,8 +545,10 @@ bool Outranks(const Hypothesis& a, unsigned aKey, const Hypothesis& b, unsigned 
         return a.score > b.score;
     if (a.confidence != b.confidence)
         return a.confidence > b.confidence;
-    if (a.sumDelta != b.sumDelta)
-        return a.sumDelta < b.sumDelta;
+    int64_t aDelta = a.anchor != NULL ? Magnitude(a.anchor->delta) : 0;
+    int64_t bDelta = b.anchor != NULL ? Magnitude(b.anchor->delta) : 0;
+    if (aDelta != bDelta)
+        return aDelta < bDelta;
     return aKey < bKey;
 }
 

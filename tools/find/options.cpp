@@ -436,27 +436,44 @@ std::string ReadKinetic(const FindOption&, const char*, FindOptions* options)
     return "";
 }
 
+// One item of a list, named by its place when it is not an energy.
+std::string ReadEnergyItem(const FindOption& option, const std::string& item, size_t place,
+                           uint32_t* value)
+{
+    EnergyTextResult result = ParseEnergyArgument(item.c_str(), value);
+    std::string where = " (item " + std::to_string(place) + ")";
+    if (result == ENERGY_TEXT_TOO_LARGE)
+        return Prefix(option) + "larger than 42949672.95: " + Quoted(item) + where;
+    if (result != ENERGY_TEXT_OK)
+        return Prefix(option) + "not a number: " + Quoted(item) + where;
+    return "";
+}
+
+// The comma-separated items of a list, empty ones included.
+std::vector<std::string> SplitList(const std::string& list)
+{
+    std::vector<std::string> items;
+    for (size_t start = 0;;) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, comma - start));
+        if (comma == list.size())
+            return items;
+        start = comma + 1;
+    }
+}
+
 // A comma-separated list of at least `least` energies; a bad item is named
 // with its place, never the whole list.
 std::string ReadEnergyList(const FindOption& option, const char* text, size_t least,
                            std::vector<uint32_t>* energies)
 {
-    std::string list = text;
-    size_t start = 0;
-    for (size_t place = 1;; place++) {
-        size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
+    std::vector<std::string> items = SplitList(text);
+    for (size_t i = 0; i < items.size(); i++) {
         uint32_t value = 0;
-        EnergyTextResult result = ParseEnergyArgument(item.c_str(), &value);
-        std::string where = " (item " + std::to_string(place) + ")";
-        if (result == ENERGY_TEXT_TOO_LARGE)
-            return Prefix(option) + "larger than 42949672.95: " + Quoted(item) + where;
-        if (result != ENERGY_TEXT_OK)
-            return Prefix(option) + "not a number: " + Quoted(item) + where;
+        std::string problem = ReadEnergyItem(option, items[i], i + 1, &value);
+        if (!problem.empty())
+            return problem;
         energies->push_back(value);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
     }
     if (energies->size() < least)
         return Prefix(option) + (least > 1 ? "two" : "one") +
@@ -492,28 +509,28 @@ std::string ReadGroup(const FindOption& option, const char*, FindOptions* option
 // Heights are given for every peak or for none.
 std::string ReadSurveyList(const FindOption& option, const char* text, FindOptions* options)
 {
-    std::string energies, list = text;
-    size_t withHeights = 0, items = 0;
-    for (size_t start = 0; start <= list.size(); items++) {
-        size_t comma = std::min(list.find(',', start), list.size());
-        std::string item = list.substr(start, comma - start);
+    std::vector<std::string> items = SplitList(text);
+    for (size_t i = 0; i < items.size(); i++) {
+        std::string item = items[i];
         size_t colon = item.find(':');
         if (colon != std::string::npos) {
             double height = 0;
             if (!ParseHeight(item.substr(colon + 1).c_str(), &height))
                 return Prefix(option) + "not a height above 0: " + Quoted(item) + " (item " +
-                       std::to_string(items + 1) + ")";
+                       std::to_string(i + 1) + ")";
             options->heights.push_back(height);
-            withHeights++;
             item.erase(colon);
         }
-        energies += (energies.empty() && items == 0 ? "" : ",") + item;
-        start = comma + 1;
+        uint32_t value = 0;
+        std::string problem = ReadEnergyItem(option, item, i + 1, &value);
+        if (!problem.empty())
+            return problem;
+        options->energies.push_back(value);
     }
-    if (withHeights != 0 && withHeights != items)
+    if (!options->heights.empty() && options->heights.size() != items.size())
         return Prefix(option) + "give a height (E:HEIGHT) for every peak or for none";
-    options->heightsGiven = withHeights != 0;
-    return ReadEnergyList(option, energies.c_str(), 1, &options->energies);
+    options->heightsGiven = !options->heights.empty();
+    return "";
 }
 
 std::string ReadSurvey(const FindOption& option, const char* value, FindOptions* options)

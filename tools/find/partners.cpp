@@ -206,16 +206,6 @@ size_t FindServingBefore(const PeakIndex& index, const FreePeaks* freePeaks, siz
     return PEAK_PLACE_NONE;
 }
 
-// The first place of the peaks at energy or above.
-size_t FindFirstPlace(const PeakIndex& index, int64_t energy)
-{
-    auto at = std::lower_bound(index.sorted.begin(), index.sorted.end(), energy,
-                               [](const std::pair<uint32_t, size_t>& peak, int64_t value) {
-                                   return (int64_t)peak.first < value;
-                               });
-    return (size_t)(at - index.sorted.begin());
-}
-
 } // namespace
 
 bool ParseSpinOrbitLine(const char* text, SpinOrbitLine* line)
@@ -308,6 +298,15 @@ void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index)
 const EnergyRecord* PartnerOf(const PartnerTable& table, uint32_t ordinal)
 {
     return ordinal < table.partner.size() ? table.partner[ordinal] : NULL;
+}
+
+size_t FindFirstPlace(const PeakIndex& index, int64_t energy)
+{
+    auto at = std::lower_bound(index.sorted.begin(), index.sorted.end(), energy,
+                               [](const std::pair<uint32_t, size_t>& peak, int64_t value) {
+                                   return (int64_t)peak.first < value;
+                               });
+    return (size_t)(at - index.sorted.begin());
 }
 
 void FreeEveryPeak(const PeakIndex& index, FreePeaks* freePeaks)

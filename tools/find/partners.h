@@ -51,6 +51,8 @@ struct PeakIndex {
 };
 
 void BuildPeakIndex(const std::vector<uint32_t>& corrected, PeakIndex* index);
+// The first place in index.sorted of the peaks at energy or above.
+size_t FindFirstPlace(const PeakIndex& index, int64_t energy);
 
 // The peaks of an index still free to serve as a partner (a survey takes the
 // peaks of each element it ranks), as places in the sorted list: a look-up

@@ -262,9 +262,7 @@ FindOptions SettleSpectrumShift(const FindOptions& options, const SpectrumInput&
         if (hundredths >= 0 && hundredths <= (double)FIND_MAX_ENERGY)
             measured.push_back({(uint32_t)hundredths, (uint32_t)hundredths, peak.height});
     }
-    settled.heightsGiven = true;
     ChooseCarbonShift(&settled, measured);
-    settled.heightsGiven = options.heightsGiven;
     return settled;
 }
 

@@ -163,11 +163,17 @@ std::string SurveyTitle(const FindOptions& options, const Survey& survey, size_t
     return title + ", " + std::to_string(survey.unexplained.size()) + " unexplained";
 }
 
-// A peak's height above the background, when it was found in a spectrum or given.
-double PeakHeight(const std::vector<GivenEnergy>& peaks, const SurveySpectrum* spectrum,
-                  size_t peak)
+// The peaks' heights above the background (a spectrum's peaks have theirs),
+// or none unless every peak has one.
+std::vector<double> PeakHeights(const std::vector<GivenEnergy>& peaks)
 {
-    return spectrum != NULL ? spectrum->peaks[peak]->height : peaks[peak].height;
+    std::vector<double> heights;
+    for (const GivenEnergy& peak : peaks) {
+        if (!(peak.height > 0))
+            return std::vector<double>();
+        heights.push_back(peak.height);
+    }
+    return heights;
 }
 
 // The measured curve, in the picture's own terms.
@@ -198,7 +204,7 @@ SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
             uint32_t measured = (uint32_t)((int64_t)peaks[peak.peak].corrected - options.shift);
             picture.peaks.push_back({measured,
                                      symbol + " " + peak.line + (peak.auger ? " (Auger)" : ""),
-                                     (int)rank, PeakHeight(peaks, spectrum, peak.peak)});
+                                     (int)rank, peaks[peak.peak].height});
         }
         for (const SurveyMissingLine& missing : element.missing)
             picture.missing.push_back(
@@ -206,7 +212,7 @@ SurveyPicture DescribePicture(const FindOptions& options, const Survey& survey,
     }
     for (size_t peak : survey.unexplained)
         picture.peaks.push_back({(uint32_t)((int64_t)peaks[peak].corrected - options.shift), "?",
-                                 -1, PeakHeight(peaks, spectrum, peak)});
+                                 -1, peaks[peak].height});
     picture.tolerance = options.tolerance;
     if (spectrum != NULL)
         picture.curve = DescribeCurve(*spectrum);
@@ -232,9 +238,7 @@ SurveyInput DescribeSurvey(const FindOptions& options, const std::vector<GivenEn
     SurveyInput input;
     input.peaks = CorrectedEnergies(peaks);
     input.photonEnergy = photonEnergy;
-    if (spectrum != NULL || options.heightsGiven)
-        for (size_t i = 0; i < peaks.size(); i++)
-            input.heights.push_back(PeakHeight(peaks, spectrum, i));
+    input.heights = PeakHeights(peaks);
     input.low = INT64_MAX;
     input.high = INT64_MIN;
     for (uint32_t peak : input.peaks) {
@@ -287,12 +291,8 @@ int AnswerSurvey(const Database* db, const MatchRule& rule, const std::vector<Gi
 void ChooseCarbonShift(FindOptions* options, const std::vector<GivenEnergy>& peaks)
 {
     std::vector<uint32_t> energies = CorrectedEnergies(peaks);
-    std::vector<double> heights;
-    if (options->heightsGiven)
-        for (const GivenEnergy& peak : peaks)
-            heights.push_back(peak.height);
     size_t carbon = 0;
-    options->carbonFound = FindCarbonReference(energies, heights, &carbon);
+    options->carbonFound = FindCarbonReference(energies, PeakHeights(peaks), &carbon);
     if (options->carbonFound)
         options->shift += SURVEY_CARBON_REFERENCE - (int64_t)energies[carbon];
 }
