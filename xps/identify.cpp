@@ -1,872 +1,1545 @@
-// Naming a survey's elements. Each element that the data file matches to a
-// peak is weighed as a hypothesis: its main line sits on a free peak, and
-// that peak's offset from the line table (chemical shift and charging
-// together) places the element's other lines.
+// Naming the elements of a survey by one global choice.
 //
-// Expected strength of a line: its per-atom photoionisation cross-section at
-// the photon energy (line_table.h), halved for 2s, 3s, ... lines, whose
-// lifetime width makes their peaks lower; lines below 10 eV (the valence
-// band) are left out. Lines closer than max(tol, 1.5 eV) are one peak (an
-// unresolved doublet such as Si 2p). A line's share is its strength over the
-// main line's. The main line is the strongest inside the survey, and must be
-// at least a quarter of the element's strongest line at this photon energy;
-// it is looked for within tol + 3 eV of a record of it (chemical shifts).
+// The spectrum above its background (the peak search's smoothed curve less
+// its SNIP background) is fitted, by weighted non-negative least squares
+// (fit.h), with a template per element and a broad baseline:
 //
-// Points:
-//   +3 the main line within tol of its record, +1 beyond (a chemical shift);
-//   each other line found within tol (s lines: tol + 2 eV) of its place: +2
-//      when its share is 0.5 or more, +1 below, one less when its peak is
-//      under a fifth of the height predicted from the main line's (heights);
-//   +2 each Auger line found within tol + 5 eV of hv - its kinetic energy;
-//   -2 each line of share 0.25 or more with no peak (with heights: only when
-//      it is predicted at least twice the smallest peak's height).
-// A line whose peak is more than 5x the predicted height is another
-// element's peak (0 points), a line under a peak another element took counts
-// 0, and a line within 2.5 eV + tol of another found line of the element may
-// hide under it. With heights, a missing line of share 0.45 or more predicted
-// at least 3x the smallest peak rules the element out. Confidence: the share
-// of the expected strength found, times 0.6 when one line alone was found,
-// 0.8 for each line weaker than predicted, 0.8 for a chemically shifted main
-// line.
+// - An element's template holds every photoelectron line inside the survey
+//   and every principal Auger line its photons start (line_table.h), each a
+//   Gaussian whose area is the line's expected strength (intensity.h:
+//   cross-section x escape depth x transmission) and whose FWHM is
+//   sqrt(W0^2 + G^2 + u^2): W0 the instrument's width, from the survey's
+//   three sharpest strong peaks; G the core hole's lifetime width; u how
+//   well the line's place is known from the element's main line (0 for the
+//   main line, 0.3 eV for its spin-orbit partner, 1 eV for other lines,
+//   3 eV for 2s, 3s, ... levels, whose tabulated energies are poor; Auger
+//   lines, placed by the Z+1 estimate, 4 eV and a place of their own within
+//   +-6 eV).
+// - The element's lines move together by its offset: its chemical shift,
+//   from -2.5 to +6.5 eV of its reference (an oxide's main line lies up to
+//   about 6 eV above its metal's), on top of a common offset of every
+//   element, the charging.
+// - Each line may stray from its prediction by a factor of 0.5 to 2 (the
+//   intensity model's honest error; 0.7 to 1.4 for the main line's
+//   spin-orbit partner), the Auger lines together by 1/3 to 3, and capped
+//   satellite columns take what the element's lines bring beside them:
+//   shake-up satellites (+7 eV), the broad inelastic loss of insulators
+//   (+22 eV), bulk plasmons at the free-electron energy and twice it, and a
+//   second chemical state 1.8 eV either way.
+// - The baseline is a row of 40 eV wide Gaussians every 20 eV: without it
+//   the steps and humps the background leaves would be taken for elements.
 //
-// Order: the best element (points, confidence, smaller |delta|, symbol)
-// takes its peaks, the rest are weighed again on the peaks left. Before
-// that, the lines of confirmed elements (the main line and a line of share
-// 0.5 or more found) are kept from other elements' Auger lines, whose
-// energies are estimates, and a confirmed element's other Auger peaks are
-// kept for it. With heights, a weak peak 10 to 25 eV above a stronger one,
-// when the same offset repeats above another peak, is a loss feature
-// (plasmon or shake-up): it never anchors an element.
+// Weights: 1 / (s^2 + (0.25 h)^2), s the noise of a point and h the height
+// of the nearest peak (the intensity model is no better than a quarter).
+// An element's evidence is how much worse the fit becomes without it, with
+// every point's variance raised by (2 x what the other elements already
+// predict there)^2: a peak another element explains is no evidence.
+//
+// The choice: every element whose strongest lines sit near a peak is a
+// candidate at each offset its peaks suggest; the candidate that improves
+// the fit most is added while its evidence exceeds lambda x its prior
+// (lambda = 40; prior 0.5 for C, O, N, F, Na, Si, S, Cl and Ca, which are on
+// nearly every surface; 3 for the noble gases but argon, Tc, Pm and Po to Pa,
+// which are named only when two of their lines sit on peaks; 1 otherwise);
+// after each addition an element that no longer pays its way is dropped,
+// and at the end each element is tried against every other that could
+// take its place. An element whose rival explains its peaks at least 70 %
+// as well is named with that rival. An element named with less than 2.5
+// times the evidence its prior asks is "possible". The common charging is
+// chosen by the same measure: none, or the one that puts the strongest peak
+// from 279 to 291 eV, adventitious carbon's C 1s, at 284.8 eV.
+//
+// The method follows a prototype's measured lessons: template fitting with
+// non-negative least squares, escape depth by Seah's S1 formula, Auger
+// energies by the Z+1 approximation (Chung and Jenkins, Surf. Sci. 22 (1970)
+// 479), plasmons by the free-electron formula.
 #include "identify.h"
 
 #include <math.h>
-#include <string.h>
+#include <stdint.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <map>
-#include <queue>
 
+#include "database.h"
+#include "fit.h"
+#include "intensity.h"
 #include "line_table.h"
-#include "peak_index.h"
-#include "text.h"
 
 namespace
 {
 
-// The peaks after the shift, in hundredths of an eV, as the records hold energies.
-struct CorrectedInput {
-    std::vector<uint32_t> peaks;
-    std::vector<double> heights; // one per peak, or empty
-    double photonEnergy;         // eV
-    int64_t low, high;           // the surveyed range, widened by the tolerance
+// --- Parameters --------------------------------------------------------------------
+
+const double IDENTIFY_FIT_LOWEST = 12.0;     // eV: below, the valence band
+const double IDENTIFY_VALENCE_BAND = 15.0;   // peaks below: the valence band unless a line claims them
+const double IDENTIFY_LOWEST_KINETIC = 20.0; // eV: the secondary electrons' edge
+const double IDENTIFY_OFFSET_LOW = -2.5;     // eV, a chemical shift below the reference
+const double IDENTIFY_OFFSET_HIGH = 6.5;     // eV, an oxide's main line above its metal's
+const double IDENTIFY_AUGER_OFFSET = 6.0;    // eV either way: Z+1 estimates
+const double IDENTIFY_AUGER_STEP = 1.5;      // eV between the Auger places tried
+const double IDENTIFY_BASELINE_FWHM = 40.0;
+const double IDENTIFY_BASELINE_SPACING = 20.0;
+const double IDENTIFY_MODEL_ERROR = 0.25;
+const double IDENTIFY_TERRITORY = 2.0;
+const double IDENTIFY_LAMBDA = 40.0;
+const double IDENTIFY_POSSIBLE_MARGIN = 2.5;
+const double IDENTIFY_AMBIGUOUS = 0.7;
+const double IDENTIFY_LINE_LOW = 0.5;
+const double IDENTIFY_LINE_HIGH = 2.0;
+const double IDENTIFY_PARTNER_LOW = 0.7;
+const double IDENTIFY_PARTNER_HIGH = 1.4;
+const double IDENTIFY_AUGER_LOW = 1.0 / 3;
+const double IDENTIFY_AUGER_HIGH = 3.0;
+// Lines weaker than this share of the main line ride with the main line's
+// coefficient in one column, within the same bounds.
+const double IDENTIFY_MINOR_SHARE = 0.1;
+// Lines closer than this (or the instrument's width) make one group.
+const double IDENTIFY_MERGE = 1.5;
+const double IDENTIFY_PARTNER_UNCERTAINTY = 0.3;
+const double IDENTIFY_LINE_UNCERTAINTY = 1.0;
+const double IDENTIFY_S_UNCERTAINTY = 3.0;
+const double IDENTIFY_AUGER_WIDTH = 4.0;
+const double IDENTIFY_SHAKE_UP = 7.0;
+const double IDENTIFY_SHAKE_UP_WIDTH = 4.0;
+const double IDENTIFY_SHAKE_UP_CAP = 0.6;
+const double IDENTIFY_LOSS = 22.0;
+const double IDENTIFY_LOSS_WIDTH = 12.0;
+const double IDENTIFY_LOSS_CAP = 0.4;
+const double IDENTIFY_PLASMON_WIDTH = 2.5;
+const double IDENTIFY_PLASMON_CAP = 0.6;
+const double IDENTIFY_SECOND_PLASMON = 0.4;
+const double IDENTIFY_SECOND_STATE = 1.8;
+const double IDENTIFY_SECOND_STATE_CAP = 1.0;
+// Satellites follow the lines of at least this share.
+const double IDENTIFY_SATELLITE_SHARE = 0.3;
+// Absent lines: of this share or more, predicted this many noise deviations high.
+const double IDENTIFY_ABSENT_SHARE = 0.25;
+const double IDENTIFY_ABSENT_DEVIATIONS = 5.0;
+// A peak is a line's when the line brings this share of its height.
+const double IDENTIFY_EXPLAINS = 0.25;
+const size_t IDENTIFY_MOST_ELEMENTS = 24;
+const size_t IDENTIFY_SHORTLIST = 6;
+const size_t IDENTIFY_RIVALS = 3;
+const int IDENTIFY_SWEEPS = 60;
+const double IDENTIFY_CARBON = 284.8;
+const double IDENTIFY_CARBON_LOW = 279.0;
+const double IDENTIFY_CARBON_HIGH = 291.0;
+// The instrument's width: from the three sharpest peaks standing this high.
+const double IDENTIFY_SHARP_DEVIATIONS = 10.0;
+const size_t IDENTIFY_SHARP_PEAKS = 3;
+const double IDENTIFY_LEAST_WIDTH = 0.3;
+const double IDENTIFY_MOST_WIDTH = 6.0;
+const double IDENTIFY_LIST_WIDTH = 1.5; // eV: a list of peaks is drawn with lines this wide
+const double IDENTIFY_LIST_STEP = 0.2;
+const double IDENTIFY_LIST_MARGIN = 30.0;
+const double IDENTIFY_GAUSSIAN_REACH = 3.0; // FWHMs either side a Gaussian is drawn over
+const double FWHM_TO_SIGMA = 1.0 / 2.3548200450309493;
+
+bool IsRare(unsigned z)
+{
+    return z == 10 || z == 36 || z == 54 || z == 86 || z == 43 || z == 61 || (z >= 84 && z <= 91);
+}
+
+// --- The spectrum the fit sees -------------------------------------------------------
+
+struct FitSpectrum {
+    std::vector<double> energy; // as measured, eV, rising
+    std::vector<double> net;    // above the background
+    std::vector<double> noise;
+    std::vector<double> local; // the highest net within the instrument's width
+    std::vector<double> base;  // weights without territory; 0 outside the fit
+    double resolution;         // W0, FWHM eV
+    bool fromList;             // drawn from a list of peaks
 };
 
-const int IDENTIFY_MAIN_POINTS = 3;
-const int IDENTIFY_SHIFTED_MAIN_POINTS = 1; // beyond tol of its record: a chemical shift
-const int IDENTIFY_LINE_POINTS = 2;         // a line of share 0.5 or more
-const int IDENTIFY_MINOR_LINE_POINTS = 1;   // a weaker line confirms less
-const int IDENTIFY_AUGER_POINTS = 2;
-const int IDENTIFY_MISSING_POINTS = -2;
-// Shares of the main line's strength.
-const double IDENTIFY_COUNTED_SHARE = 0.25;
-const double IDENTIFY_MAJOR_SHARE = 0.5;
-// Of the element's strongest line at this photon energy: weaker lines alone,
-// its strongest outside the survey, never name an element.
-const double IDENTIFY_ANCHOR_SHARE = 0.25;
-const double IDENTIFY_VETO_SHARE = 0.45;
-// Height ratios against the prediction.
-const double IDENTIFY_TOO_HIGH = 5.0;
-const double IDENTIFY_TOO_LOW = 0.2;
-// Predicted heights against the smallest peak's.
-const double IDENTIFY_SEEN_HEIGHTS = 2.0;
-const double IDENTIFY_VETO_HEIGHTS = 3.0;
-const double IDENTIFY_S_LINE_FACTOR = 0.5;
-const double IDENTIFY_ONE_LINE_FACTOR = 0.6;
-const double IDENTIFY_WEAK_FACTOR = 0.8;
-const double IDENTIFY_SHIFTED_FACTOR = 0.8;
-// Hundredths of an eV.
-const int64_t IDENTIFY_MERGE = 150;
-const int64_t IDENTIFY_S_LINE_WIDER = 200;
-const int64_t IDENTIFY_AUGER_WIDER = 500;
-const int64_t IDENTIFY_HIDDEN = 250;
-// A main line is looked for this much beyond tol of its record: chemical
-// shifts move a line by a few eV from an element's tabulated value.
-const int64_t IDENTIFY_CHEMICAL_SHIFT = 300;
-const double IDENTIFY_LOWEST_KINETIC = 10; // eV: a line needs electrons that leave
-const double IDENTIFY_LOWEST_LINE = 10;    // eV: below, the valence band, no element's mark
-const int64_t IDENTIFY_LOSS_LOW = 1000;
-const int64_t IDENTIFY_LOSS_HIGH = 2500;
-const int64_t IDENTIFY_LOSS_MATCH = 100;
-const double IDENTIFY_LOSS_HEIGHT = 0.5;
-const size_t IDENTIFY_LOSS_LOOK = 64; // neighbours compared, at most
-const size_t IDENTIFY_LOOK = 64;      // free peaks a line looks at on each side, at most
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + (long)middle, values.end());
+    return values[middle];
+}
 
-// Lines of an element that make one peak.
+// The instrument's width: the median FWHM of the three sharpest strong peaks.
+double FindResolution(const SurveyInput& input, const std::vector<double>& peakNoise, double step)
+{
+    std::vector<double> sharp;
+    for (size_t i = 0; i < input.widths.size() && i < input.heights.size(); i++)
+        if (peakNoise.empty() || input.heights[i] >= IDENTIFY_SHARP_DEVIATIONS * peakNoise[i])
+            sharp.push_back(input.widths[i]);
+    if (sharp.empty())
+        sharp = input.widths;
+    std::sort(sharp.begin(), sharp.end());
+    if (sharp.size() > IDENTIFY_SHARP_PEAKS)
+        sharp.resize(IDENTIFY_SHARP_PEAKS);
+    double width = sharp.empty() ? IDENTIFY_LIST_WIDTH : Median(sharp);
+    return std::min(std::max(width, std::max(IDENTIFY_LEAST_WIDTH, 1.5 * step)),
+                    IDENTIFY_MOST_WIDTH);
+}
+
+size_t NearestPoint(const std::vector<double>& energy, double e)
+{
+    auto at = std::lower_bound(energy.begin(), energy.end(), e);
+    if (at == energy.end())
+        return energy.size() - 1;
+    size_t i = (size_t)(at - energy.begin());
+    if (i > 0 && e - energy[i - 1] < *at - e)
+        i--;
+    return i;
+}
+
+// The highest net within half the instrument's width either side.
+void FindLocalHeights(FitSpectrum* spectrum)
+{
+    size_t n = spectrum->energy.size();
+    spectrum->local.assign(n, 0);
+    size_t start = 0;
+    for (size_t i = 0; i < n; i++) {
+        double reach = 0.5 * spectrum->resolution;
+        while (spectrum->energy[start] < spectrum->energy[i] - reach)
+            start++;
+        double highest = 0;
+        for (size_t k = start; k < n && spectrum->energy[k] <= spectrum->energy[i] + reach; k++)
+            highest = std::max(highest, spectrum->net[k]);
+        spectrum->local[i] = highest;
+    }
+}
+
+void SetBaseWeights(FitSpectrum* spectrum, double photon, double shift)
+{
+    size_t n = spectrum->energy.size();
+    spectrum->base.assign(n, 0);
+    for (size_t i = 0; i < n; i++) {
+        double corrected = spectrum->energy[i] + shift;
+        if (corrected < IDENTIFY_FIT_LOWEST || photon - spectrum->energy[i] < IDENTIFY_LOWEST_KINETIC)
+            continue;
+        double model = IDENTIFY_MODEL_ERROR * spectrum->local[i];
+        double variance = spectrum->noise[i] * spectrum->noise[i] + model * model;
+        if (variance > 0 && isfinite(variance))
+            spectrum->base[i] = 1 / variance;
+    }
+}
+
+// A block: its points in rising energy, above the background.
+FitSpectrum DescribeBlock(const SurveyInput& input)
+{
+    const SpectrumBlock& block = *input.block;
+    const PeakSearchCurves& curves = *input.curves;
+    FitSpectrum spectrum = {};
+    size_t n = block.binding.size();
+    bool reversed = n > 1 && block.binding[n - 1] < block.binding[0];
+    for (size_t k = 0; k < n; k++) {
+        size_t i = reversed ? n - 1 - k : k;
+        spectrum.energy.push_back(block.binding[i]);
+        spectrum.net.push_back(curves.smoothed[i] - curves.background[i]);
+        spectrum.noise.push_back(curves.noise[i]);
+    }
+    std::vector<double> peakNoise;
+    for (double peak : input.peaks)
+        peakNoise.push_back(spectrum.noise[NearestPoint(spectrum.energy, peak)]);
+    double step = n > 1 ? (spectrum.energy[n - 1] - spectrum.energy[0]) / (double)(n - 1) : 1;
+    spectrum.resolution = FindResolution(input, peakNoise, step);
+    return spectrum;
+}
+
+// A list of peaks drawn as a spectrum: each peak a Gaussian of its height
+// (1 without heights) on a fine grid, with a little noise for weights.
+FitSpectrum DrawList(const SurveyInput& input)
+{
+    FitSpectrum spectrum = {};
+    spectrum.fromList = true;
+    spectrum.resolution = IDENTIFY_LIST_WIDTH;
+    double low = input.low - IDENTIFY_LIST_MARGIN, high = input.high + IDENTIFY_LIST_MARGIN;
+    double tallest = 0;
+    for (size_t k = 0; k < input.peaks.size(); k++)
+        tallest = std::max(tallest, input.heights.empty() ? 1.0 : input.heights[k]);
+    size_t count = (size_t)((high - low) / IDENTIFY_LIST_STEP) + 1;
+    double sigma = IDENTIFY_LIST_WIDTH * FWHM_TO_SIGMA;
+    for (size_t i = 0; i < count; i++) {
+        double e = low + IDENTIFY_LIST_STEP * (double)i;
+        double sum = 0;
+        for (size_t k = 0; k < input.peaks.size(); k++) {
+            double d = (e - input.peaks[k]) / sigma;
+            if (fabs(d) < 8)
+                sum += (input.heights.empty() ? 1.0 : input.heights[k]) * exp(-0.5 * d * d);
+        }
+        spectrum.energy.push_back(e);
+        spectrum.net.push_back(sum);
+        spectrum.noise.push_back(0.02 * tallest);
+    }
+    return spectrum;
+}
+
+// --- Element models --------------------------------------------------------------------
+
+struct ModelLine {
+    const PhotoLine* photo;
+    const AugerLine* auger;
+    double reference;   // eV, binding (Auger: photon - kinetic)
+    double strength;    // relative area
+    double fwhm;        // eV, with the instrument
+};
+
+// Lines close enough to make one peak, fitted by one coefficient.
 struct LineGroup {
-    std::vector<const PhotoLine*> members; // strongest first
-    int64_t binding;                       // the strongest member's, hundredths
+    std::vector<ModelLine> lines; // strongest first
     double strength;
-    bool sLine;
-};
-
-// A main line's record near peaks of one energy: peaks given at the same
-// energy make one hypothesis, which takes whichever of them is free.
-struct Anchor {
-    size_t group;
-    uint32_t energy; // corrected, hundredths
-    const EnergyRecord* record;
-    int64_t delta;
+    double share;     // of the main group
+    bool partner;     // the main line's spin-orbit partner
 };
 
 struct ElementModel {
-    unsigned elementKey;
     unsigned z;
-    std::vector<LineGroup> groups;
-    double strongest;                     // the strongest group's strength, in range or not
-    std::vector<const AugerLine*> augers; // those the photons can start
-    std::vector<Anchor> anchors;
-    std::map<std::pair<size_t, uint32_t>, size_t> anchorPlaces; // (group, energy) -> anchor
-    std::map<std::string, size_t> lineGroups; // a data file's line text -> group, SIZE_MAX none
+    std::vector<LineGroup> groups; // by falling strength: the main group first
+    std::vector<ModelLine> augers;
+    double plasmon; // eV, 0 none
+    double prior;
 };
 
-enum LineOutcome { LINE_FOUND, LINE_WEAK, LINE_TOO_HIGH, LINE_SHARED, LINE_MISSING, LINE_UNSEEN };
-
-struct GroupVerdict {
-    size_t group;
-    LineOutcome outcome;
-    size_t peak;
-    int64_t expected;
-    double share;
-    double ratio; // height against the prediction; 0 without heights
-};
-
-struct AugerFind {
-    const AugerLine* line;
-    size_t peak;
-    int64_t expected;
-};
-
-struct Hypothesis {
-    bool valid;
-    int score;
-    double confidence;
-    const Anchor* anchor;
-    std::vector<GroupVerdict> verdicts; // main first
-    std::vector<AugerFind> augers;
-};
-
-struct SurveyState {
-    const CorrectedInput* input;
-    const std::vector<std::vector<Match>>* matches;
-    PeakIndex index;
-    FreePeaks freePeaks;              // the peaks not taken, by place
-    std::vector<unsigned> takenBy;    // element key, 0 free
-    std::vector<unsigned> reservedBy; // an Auger peak kept for an element, 0 none
-    std::vector<unsigned> lineClaim;  // a confirmed element's photoelectron line, 0 none
-    std::vector<bool> loss;
-    uint32_t tolerance;
-    int64_t shift;
-    double smallestHeight;
-};
-
-bool WithHeights(const SurveyState& state)
+double LineUncertainty(const PhotoLine* line, const PhotoLine* main)
 {
-    return !state.input->heights.empty();
+    if (line == main)
+        return 0;
+    if (line->l == 0 && line->n >= 2)
+        return IDENTIFY_S_UNCERTAINTY;
+    if (line->n == main->n && line->l == main->l)
+        return IDENTIFY_PARTNER_UNCERTAINTY;
+    return IDENTIFY_LINE_UNCERTAINTY;
 }
 
-int64_t Hundredths(double eV)
+double Quadrature(double a, double b, double c)
 {
-    return (int64_t)floor(eV * 100 + 0.5);
+    return sqrt(a * a + b * b + c * c);
 }
 
-// The nearest free peak to expected within window that `usable` accepts.
-// It walks the free peaks only, nearest first, and looks at no more than
-// IDENTIFY_LOOK of them on each side: a crowd of peaks that serve no line
-// costs nothing.
-template <typename Usable>
-bool FindNearestUsable(const SurveyState& state, int64_t expected, int64_t window, Usable usable,
-                       size_t* found)
-{
-    const auto& sorted = state.index.sorted;
-    const std::set<size_t>& free = state.freePeaks.places;
-    auto start = free.lower_bound(FindFirstPlace(state.index, expected));
-    bool any = false;
-    int64_t best = 0;
-    size_t looked = 0;
-    for (auto up = start; up != free.end() && looked < IDENTIFY_LOOK; ++up, looked++) {
-        int64_t distance = (int64_t)sorted[*up].first - expected;
-        if (distance > window)
-            break;
-        if (usable(sorted[*up].second)) {
-            best = distance;
-            *found = sorted[*up].second;
-            any = true;
-            break;
-        }
-    }
-    looked = 0;
-    for (auto down = start; down != free.begin() && looked < IDENTIFY_LOOK; looked++) {
-        --down;
-        int64_t distance = expected - (int64_t)sorted[*down].first;
-        if (distance > window || (any && distance > best))
-            break;
-        if (usable(sorted[*down].second)) {
-            *found = sorted[*down].second;
-            return true;
-        }
-    }
-    return any;
-}
-
-// The nearest peak within window, free or not.
-bool FindNearestAny(const SurveyState& state, int64_t expected, int64_t window, size_t* found)
-{
-    const auto& sorted = state.index.sorted;
-    size_t place = FindFirstPlace(state.index, expected);
-    int64_t above = place < sorted.size() ? (int64_t)sorted[place].first - expected : INT64_MAX;
-    int64_t below = place > 0 ? expected - (int64_t)sorted[place - 1].first : INT64_MAX;
-    if (std::min(above, below) > window)
-        return false;
-    *found = below <= above ? sorted[place - 1].second : sorted[place].second;
-    return true;
-}
-
-double PeakHeight(const SurveyState& state, size_t peak)
-{
-    return WithHeights(state) ? state.input->heights[peak] : 0;
-}
-
-// An element's lines at the photon energy, merged where they make one peak.
-std::vector<LineGroup> GroupLines(unsigned z, double photonEnergy, int64_t merge)
+// The element's photoelectron lines inside [low, high] (corrected eV, wide
+// enough for any offset), grouped, by falling strength.
+std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, double low, double high,
+                                  double resolution)
 {
     size_t count = 0;
     const PhotoLine* lines = ElementPhotoLines(z, &count);
-    double sigmaEnergy =
-        std::min(std::max(photonEnergy, LINE_TABLE_LOWEST_PHOTON), LINE_TABLE_HIGHEST_PHOTON);
-    std::vector<LineGroup> groups;
-    for (size_t i = 0; i < count; i++) { // by falling binding energy
+    std::vector<ModelLine> kept;
+    for (size_t i = 0; i < count; i++) {
         const PhotoLine* line = &lines[i];
-        if (line->bindingEnergy > photonEnergy - IDENTIFY_LOWEST_KINETIC ||
-            line->bindingEnergy < IDENTIFY_LOWEST_LINE)
+        if (line->bindingEnergy < low || line->bindingEnergy > high)
             continue;
-        bool sLine = line->l == 0 && line->n >= 2;
-        double strength =
-            LineCrossSection(z, line, sigmaEnergy) * (sLine ? IDENTIFY_S_LINE_FACTOR : 1.0);
-        if (strength <= 0)
-            continue;
-        int64_t binding = Hundredths(line->bindingEnergy);
-        if (!groups.empty() && groups.back().binding - binding <= merge) {
-            LineGroup& group = groups.back();
-            group.members.push_back(line);
-            if (strength > group.strength - strength) { // the stronger names the peak
-                std::swap(group.members.front(), group.members.back());
-                group.binding = binding;
-            }
-            group.strength += strength;
+        double strength = ExpectedLineStrength(model, z, line);
+        if (strength > 0)
+            kept.push_back({line, NULL, line->bindingEnergy, strength, 0});
+    }
+    if (kept.empty())
+        return {};
+    const PhotoLine* main = std::max_element(kept.begin(), kept.end(), [](const ModelLine& a,
+                                                                          const ModelLine& b) {
+                                return a.strength < b.strength;
+                            })->photo;
+    for (ModelLine& line : kept)
+        line.fwhm = Quadrature(resolution, line.photo->width, LineUncertainty(line.photo, main));
+    // By falling binding energy (the table's order), merging neighbours.
+    double merge = std::max(IDENTIFY_MERGE, 0.7 * resolution);
+    std::vector<LineGroup> groups;
+    for (const ModelLine& line : kept) {
+        if (!groups.empty() && groups.back().lines.back().reference - line.reference <= merge) {
+            groups.back().lines.push_back(line);
+            groups.back().strength += line.strength;
             continue;
         }
-        groups.push_back({{line}, binding, strength, sLine});
+        groups.push_back({{line}, line.strength, 0, false});
+    }
+    for (LineGroup& group : groups)
+        std::sort(group.lines.begin(), group.lines.end(),
+                  [](const ModelLine& a, const ModelLine& b) { return a.strength > b.strength; });
+    std::sort(groups.begin(), groups.end(),
+              [](const LineGroup& a, const LineGroup& b) { return a.strength > b.strength; });
+    for (LineGroup& group : groups) {
+        group.share = group.strength / groups.front().strength;
+        const PhotoLine* first = group.lines.front().photo;
+        group.partner = &group != &groups.front() && first->n == main->n && first->l == main->l;
     }
     return groups;
 }
 
-// Which group of the element a data file's line names.
-bool FindGroup(const ElementModel& model, const char* lineText, size_t* group)
+std::vector<ModelLine> ListAugerLines(unsigned z, const IntensityModel& model, double low,
+                                      double high, double resolution)
 {
-    const PhotoLine* line = FindPhotoLine(model.z, lineText);
-    for (size_t g = 0; line != NULL && g < model.groups.size(); g++) {
-        for (const PhotoLine* member : model.groups[g].members) {
-            if (member == line) {
-                *group = g;
-                return true;
-            }
-        }
+    size_t count = 0;
+    const AugerLine* lines = ElementAugerLines(z, &count);
+    std::vector<ModelLine> kept;
+    for (size_t i = 0; i < count; i++) {
+        const AugerLine* line = &lines[i];
+        double kinetic = line->kineticEnergy;
+        double binding = model.photonEnergy - kinetic;
+        if (line->initialBinding >= model.photonEnergy || kinetic < IDENTIFY_LOWEST_KINETIC ||
+            binding < low || binding > high)
+            continue;
+        double strength = AugerIntensity(z, line, model.photonEnergy) *
+                          InelasticMeanFreePath(kinetic, model.matrixZ) *
+                          AnalyserTransmission(model, binding);
+        if (strength > 0)
+            kept.push_back({NULL, line, binding, strength,
+                            Quadrature(resolution, IDENTIFY_AUGER_WIDTH, 0)});
     }
-    return false;
+    return kept;
 }
 
-// FindGroup, remembered per line text: a data file repeats its line texts.
-size_t LineGroupOf(ElementModel* model, const char* lineText)
+double ElementPriorOf(unsigned z)
 {
-    auto known = model->lineGroups.find(lineText);
-    if (known != model->lineGroups.end())
-        return known->second;
-    size_t group = 0;
-    if (!FindGroup(*model, lineText, &group))
-        group = SIZE_MAX;
-    model->lineGroups.emplace(lineText, group);
-    return group;
+    switch (z) {
+    case 6: case 7: case 8: case 9: case 11: case 14: case 16: case 17: case 20:
+        return 0.5;
+    default:
+        return IsRare(z) ? 3.0 : 1.0;
+    }
 }
 
-std::vector<ElementModel> BuildModels(const SurveyState& state)
+std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
+                                      const IntensityModel& intensity, double low, double high,
+                                      double resolution)
 {
-    const CorrectedInput& input = *state.input;
-    int64_t merge = std::max<int64_t>(state.tolerance, IDENTIFY_MERGE);
-    std::map<unsigned, ElementModel> byKey;
-    const std::vector<std::vector<Match>>& matches = *state.matches;
-    for (size_t peak = 0; peak < matches.size(); peak++) {
-        for (const Match& match : matches[peak]) {
-            unsigned key = RecordElementKey(match.record);
-            auto found = byKey.find(key);
-            if (found == byKey.end()) {
-                ElementModel model = {};
-                model.elementKey = key;
-                model.z = AtomicNumber(ElementSymbol(key).c_str());
-                if (model.z != 0) {
-                    model.groups = GroupLines(model.z, input.photonEnergy, merge);
-                    for (const LineGroup& group : model.groups)
-                        model.strongest = std::max(model.strongest, group.strength);
-                    size_t count = 0;
-                    const AugerLine* augers = ElementAugerLines(model.z, &count);
-                    for (size_t i = 0; i < count; i++)
-                        if (augers[i].initialBinding < input.photonEnergy)
-                            model.augers.push_back(&augers[i]);
-                }
-                found = byKey.emplace(key, model).first;
-            }
-            ElementModel& model = found->second;
-            size_t group = model.z == 0 ? SIZE_MAX : LineGroupOf(&model, RecordLine(match.record));
-            if (group == SIZE_MAX)
-                continue;
-            Anchor anchor = {group, input.peaks[peak], match.record, match.delta};
-            auto place = model.anchorPlaces.emplace(std::make_pair(group, anchor.energy),
-                                                    model.anchors.size());
-            if (place.second)
-                model.anchors.push_back(anchor);
-            else if (Magnitude(match.delta) < Magnitude(model.anchors[place.first->second].delta))
-                model.anchors[place.first->second] = anchor;
-        }
-    }
     std::vector<ElementModel> models;
-    for (auto& entry : byKey)
-        if (!entry.second.anchors.empty())
-            models.push_back(std::move(entry.second));
+    for (unsigned z = 3; z <= 92; z++) {
+        if (settings.element != 0 && z != settings.element)
+            continue;
+        ElementModel model = {z, {}, {}, 0, ElementPriorOf(z)};
+        model.groups = GroupLines(z, intensity, low - IDENTIFY_OFFSET_HIGH - IDENTIFY_AUGER_OFFSET,
+                                  high - IDENTIFY_OFFSET_LOW + IDENTIFY_AUGER_OFFSET, resolution);
+        if (model.groups.empty())
+            continue;
+        model.augers = ListAugerLines(z, intensity, low - IDENTIFY_AUGER_OFFSET,
+                                      high + IDENTIFY_AUGER_OFFSET, resolution);
+        const ElementProperties* properties = FindElementProperties(z);
+        model.plasmon = properties != NULL ? properties->bulkPlasmon : 0;
+        models.push_back(model);
+    }
     return models;
 }
 
-bool InRange(const SurveyState& state, int64_t energy)
+// --- Columns -----------------------------------------------------------------------------
+
+struct Placement {
+    double offset;      // the photoelectron lines', eV
+    double augerOffset; // the Auger lines', eV
+};
+
+// Gaussians of the given areas, centres (as measured) and widths, over the
+// fitted points they reach, as one column's runs.
+struct Gaussian {
+    double centre, area, fwhm;
+};
+
+FitColumn DrawColumn(const FitSpectrum& spectrum, const std::vector<Gaussian>& gaussians)
 {
-    return energy >= state.input->low && energy <= state.input->high;
+    FitColumn column = {{}, 0, INFINITY, FIT_NO_LINK};
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (const Gaussian& g : gaussians) {
+        double reach = IDENTIFY_GAUSSIAN_REACH * g.fwhm;
+        auto first = std::lower_bound(spectrum.energy.begin(), spectrum.energy.end(),
+                                      g.centre - reach);
+        auto last = std::upper_bound(first, spectrum.energy.end(), g.centre + reach);
+        if (first != last)
+            spans.push_back({(size_t)(first - spectrum.energy.begin()),
+                             (size_t)(last - spectrum.energy.begin())});
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<size_t, size_t>> merged;
+    for (const auto& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, span.second);
+        else
+            merged.push_back(span);
+    }
+    for (const auto& span : merged) {
+        FitRun run = {span.first, std::vector<double>(span.second - span.first, 0)};
+        bool any = false;
+        for (size_t i = span.first; i < span.second; i++) {
+            if (spectrum.base[i] == 0)
+                continue;
+            double sum = 0;
+            for (const Gaussian& g : gaussians) {
+                double sigma = g.fwhm * FWHM_TO_SIGMA;
+                double d = (spectrum.energy[i] - g.centre) / sigma;
+                if (fabs(d) < IDENTIFY_GAUSSIAN_REACH * 2.3548)
+                    sum += g.area / (sigma * 2.5066282746310002) * exp(-0.5 * d * d);
+            }
+            run.values[i - span.first] = sum;
+            any = any || sum != 0;
+        }
+        if (any)
+            column.runs.push_back(std::move(run));
+    }
+    return column;
 }
 
-// The strongest group inside the survey at the anchor's offset.
-size_t FindMainGroup(const SurveyState& state, const ElementModel& model, int64_t offset)
+bool IsEmptyColumn(const FitColumn& column)
 {
-    size_t main = SIZE_MAX;
+    return column.runs.empty();
+}
+
+enum ColumnKind {
+    COLUMN_BASELINE,
+    COLUMN_MAIN,
+    COLUMN_GROUP,
+    COLUMN_MINOR,
+    COLUMN_AUGER,
+    COLUMN_SHAKE_UP,
+    COLUMN_LOSS,
+    COLUMN_PLASMON,
+    COLUMN_LOWER_STATE,
+    COLUMN_HIGHER_STATE,
+};
+
+// What a column stands for.
+struct ColumnRole {
+    ColumnKind kind;
+    size_t member;   // index among the chosen elements; SIZE_MAX for the baseline
+    size_t group;    // COLUMN_MAIN, COLUMN_GROUP: its group
+};
+
+// The measured place of a line: reference + offset, less the shift.
+double Place(double reference, double offset, double shift)
+{
+    return reference + offset - shift;
+}
+
+void AddGroup(const LineGroup& group, double offset, double shift, double scale,
+              std::vector<Gaussian>* gaussians)
+{
+    for (const ModelLine& line : group.lines)
+        gaussians->push_back(
+            {Place(line.reference, offset, shift), line.strength * scale, line.fwhm});
+}
+
+// A satellite of the element's strong lines: each moved by `above` eV,
+// widened, at the given share.
+std::vector<Gaussian> DrawSatellite(const ElementModel& model, const Placement& at, double shift,
+                                    double above, double width)
+{
+    std::vector<Gaussian> gaussians;
+    for (const LineGroup& group : model.groups) {
+        if (group.share < IDENTIFY_SATELLITE_SHARE)
+            continue;
+        for (const ModelLine& line : group.lines)
+            gaussians.push_back({Place(line.reference, at.offset, shift) + above, line.strength,
+                                 Quadrature(line.fwhm, width, 0)});
+    }
+    return gaussians;
+}
+
+// The columns of one element at a placement, with their roles; the main
+// column first, the others linked to it.
+void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const Placement& at,
+                 double shift, size_t member, std::vector<FitColumn>* columns,
+                 std::vector<ColumnRole>* roles)
+{
+    size_t main = columns->size();
+    std::vector<Gaussian> minor;
     for (size_t g = 0; g < model.groups.size(); g++) {
-        if (!InRange(state, model.groups[g].binding + offset))
+        const LineGroup& group = model.groups[g];
+        if (g > 0 && group.share < IDENTIFY_MINOR_SHARE) {
+            AddGroup(group, at.offset, shift, 1, &minor);
             continue;
-        if (main == SIZE_MAX || model.groups[g].strength > model.groups[main].strength)
-            main = g;
-    }
-    return main;
-}
-
-bool UsedBy(const Hypothesis& hypothesis, size_t peak)
-{
-    for (const GroupVerdict& verdict : hypothesis.verdicts)
-        if ((verdict.outcome == LINE_FOUND || verdict.outcome == LINE_WEAK) && verdict.peak == peak)
-            return true;
-    for (const AugerFind& auger : hypothesis.augers)
-        if (auger.peak == peak)
-            return true;
-    return false;
-}
-
-// A photoelectron line may take a free peak that no other element keeps for
-// its Auger line.
-bool FreeForLine(const SurveyState& state, unsigned key, size_t peak)
-{
-    return state.takenBy[peak] == 0 &&
-           (state.reservedBy[peak] == 0 || state.reservedBy[peak] == key);
-}
-
-// Looks for one of the main line's companions.
-GroupVerdict WeighGroup(const SurveyState& state, const ElementModel& model, const Hypothesis& so,
-                        size_t g, int64_t offset, double scale)
-{
-    const LineGroup& group = model.groups[g];
-    const LineGroup& main = model.groups[so.verdicts.front().group];
-    GroupVerdict verdict = {
-        g, LINE_UNSEEN, 0, group.binding + offset, group.strength / main.strength, 0};
-    int64_t window = state.tolerance + (group.sLine ? IDENTIFY_S_LINE_WIDER : 0);
-    size_t peak = 0;
-    auto usable = [&](size_t p) {
-        return FreeForLine(state, model.elementKey, p) && !UsedBy(so, p);
-    };
-    if (FindNearestUsable(state, verdict.expected, window, usable, &peak)) {
-        verdict.peak = peak;
-        verdict.outcome = LINE_FOUND;
-        if (WithHeights(state) && scale > 0) {
-            verdict.ratio = PeakHeight(state, peak) / (scale * group.strength);
-            if (verdict.ratio > IDENTIFY_TOO_HIGH)
-                verdict.outcome = LINE_TOO_HIGH;
-            else if (verdict.ratio < IDENTIFY_TOO_LOW)
-                verdict.outcome = LINE_WEAK;
         }
-        return verdict;
-    }
-    // A peak there that serves otherwise: taken by another element (the
-    // line may be under it), or kept for an Auger line.
-    if (FindNearestAny(state, verdict.expected, window, &peak)) {
-        verdict.peak = peak;
-        verdict.outcome = state.takenBy[peak] != 0 ? LINE_SHARED : LINE_UNSEEN;
-        return verdict;
-    }
-    verdict.outcome = verdict.share >= IDENTIFY_COUNTED_SHARE ? LINE_MISSING : LINE_UNSEEN;
-    if (WithHeights(state) && verdict.outcome == LINE_MISSING &&
-        scale * group.strength < IDENTIFY_SEEN_HEIGHTS * state.smallestHeight)
-        verdict.outcome = LINE_UNSEEN;
-    return verdict;
-}
-
-// A missing line close to a found line of the element may be under it.
-bool HiddenUnderFound(const SurveyState& state, const Hypothesis& hypothesis,
-                      const GroupVerdict& missing)
-{
-    for (const GroupVerdict& verdict : hypothesis.verdicts) {
-        if (verdict.outcome != LINE_FOUND && verdict.outcome != LINE_WEAK &&
-            verdict.outcome != LINE_SHARED && verdict.outcome != LINE_TOO_HIGH)
+        std::vector<Gaussian> gaussians;
+        AddGroup(group, at.offset, shift, 1, &gaussians);
+        FitColumn column = DrawColumn(spectrum, gaussians);
+        if (g == 0) {
+            columns->push_back(column);
+            roles->push_back({COLUMN_MAIN, member, 0});
             continue;
-        int64_t at = state.input->peaks[verdict.peak];
-        if (Magnitude(at - missing.expected) <= IDENTIFY_HIDDEN + state.tolerance)
-            return true;
-    }
-    return false;
-}
-
-void FindAugerLines(const SurveyState& state, const ElementModel& model, Hypothesis* hypothesis)
-{
-    int64_t window = state.tolerance + IDENTIFY_AUGER_WIDER;
-    for (const AugerLine* line : model.augers) {
-        int64_t expected = Hundredths(state.input->photonEnergy - line->kineticEnergy);
-        if (expected + window < state.input->low || expected - window > state.input->high)
-            continue;
-        size_t peak = 0;
-        auto usable = [&](size_t p) {
-            return state.takenBy[p] == 0 && !state.loss[p] &&
-                   (state.reservedBy[p] == 0 || state.reservedBy[p] == model.elementKey) &&
-                   (state.lineClaim[p] == 0 || state.lineClaim[p] == model.elementKey) &&
-                   !UsedBy(*hypothesis, p);
-        };
-        if (FindNearestUsable(state, expected, window, usable, &peak))
-            hypothesis->augers.push_back({line, peak, expected});
-    }
-}
-
-// Points and confidence of a hypothesis whose lines were weighed.
-void ScoreHypothesis(const SurveyState& state, Hypothesis* hypothesis)
-{
-    bool shifted = Magnitude(hypothesis->anchor->delta) > state.tolerance;
-    int score = shifted ? IDENTIFY_SHIFTED_MAIN_POINTS : IDENTIFY_MAIN_POINTS;
-    double found = 1, expected = 1, factor = 1;
-    size_t lines = 1 + hypothesis->augers.size();
-    for (size_t i = 1; i < hypothesis->verdicts.size(); i++) {
-        const GroupVerdict& verdict = hypothesis->verdicts[i];
-        int points = verdict.share >= IDENTIFY_MAJOR_SHARE ? IDENTIFY_LINE_POINTS
-                                                           : IDENTIFY_MINOR_LINE_POINTS;
-        switch (verdict.outcome) {
-        case LINE_FOUND:
-            score += points;
-            found += verdict.share;
-            expected += verdict.share;
-            lines++;
-            break;
-        case LINE_WEAK:
-            score += points - 1;
-            found += verdict.share;
-            expected += verdict.share;
-            factor *= IDENTIFY_WEAK_FACTOR;
-            lines++;
-            break;
-        case LINE_MISSING:
-            score += IDENTIFY_MISSING_POINTS;
-            expected += verdict.share;
-            break;
-        default:
-            break;
         }
-    }
-    score += IDENTIFY_AUGER_POINTS * (int)hypothesis->augers.size();
-    hypothesis->score = score;
-    if (shifted)
-        factor *= IDENTIFY_SHIFTED_FACTOR;
-    hypothesis->confidence = found / expected * factor * (lines < 2 ? IDENTIFY_ONE_LINE_FACTOR : 1);
-    hypothesis->valid = score > 0;
-}
-
-bool RulesOut(const SurveyState& state, const Hypothesis& hypothesis, double scale,
-              const ElementModel& model)
-{
-    if (!WithHeights(state))
-        return false;
-    for (const GroupVerdict& verdict : hypothesis.verdicts) {
-        if (verdict.outcome != LINE_MISSING || verdict.share < IDENTIFY_VETO_SHARE)
+        if (IsEmptyColumn(column))
             continue;
-        if (scale * model.groups[verdict.group].strength >=
-            IDENTIFY_VETO_HEIGHTS * state.smallestHeight)
-            return true;
+        column.link = main;
+        column.lower = group.partner ? IDENTIFY_PARTNER_LOW : IDENTIFY_LINE_LOW;
+        column.upper = group.partner ? IDENTIFY_PARTNER_HIGH : IDENTIFY_LINE_HIGH;
+        columns->push_back(column);
+        roles->push_back({COLUMN_GROUP, member, g});
     }
-    return false;
-}
-
-Hypothesis WeighAnchor(const SurveyState& state, const ElementModel& model, const Anchor& anchor)
-{
-    Hypothesis hypothesis = {};
-    hypothesis.anchor = &anchor;
-    size_t peak = 0;
-    auto usable = [&](size_t p) {
-        return FreeForLine(state, model.elementKey, p) && !state.loss[p];
+    struct Linked {
+        ColumnKind kind;
+        std::vector<Gaussian> gaussians;
+        double lower, upper;
     };
-    if (!FindNearestUsable(state, anchor.energy, 0, usable, &peak))
-        return hypothesis;
-    int64_t offset = (int64_t)state.input->peaks[peak] - model.groups[anchor.group].binding;
-    if (FindMainGroup(state, model, offset) != anchor.group ||
-        model.groups[anchor.group].strength < IDENTIFY_ANCHOR_SHARE * model.strongest)
-        return hypothesis;
-    double scale =
-        WithHeights(state) ? PeakHeight(state, peak) / model.groups[anchor.group].strength : 0;
-    hypothesis.verdicts.push_back(
-        {anchor.group, LINE_FOUND, peak, model.groups[anchor.group].binding + offset, 1, 1});
-    for (size_t g = 0; g < model.groups.size(); g++) {
-        if (g == anchor.group || !InRange(state, model.groups[g].binding + offset))
-            continue;
-        hypothesis.verdicts.push_back(WeighGroup(state, model, hypothesis, g, offset, scale));
-    }
-    for (GroupVerdict& verdict : hypothesis.verdicts)
-        if (verdict.outcome == LINE_MISSING && HiddenUnderFound(state, hypothesis, verdict))
-            verdict.outcome = LINE_UNSEEN;
-    if (RulesOut(state, hypothesis, scale, model))
-        return hypothesis;
-    FindAugerLines(state, model, &hypothesis);
-    ScoreHypothesis(state, &hypothesis);
-    return hypothesis;
-}
-
-bool Outranks(const Hypothesis& a, unsigned aKey, const Hypothesis& b, unsigned bKey)
-{
-    if (a.valid != b.valid)
-        return a.valid;
-    if (a.score != b.score)
-        return a.score > b.score;
-    if (a.confidence != b.confidence)
-        return a.confidence > b.confidence;
-    int64_t aDelta = a.anchor != NULL ? Magnitude(a.anchor->delta) : 0;
-    int64_t bDelta = b.anchor != NULL ? Magnitude(b.anchor->delta) : 0;
-    if (aDelta != bDelta)
-        return aDelta < bDelta;
-    return aKey < bKey;
-}
-
-Hypothesis WeighElement(const SurveyState& state, const ElementModel& model)
-{
-    Hypothesis best = {};
-    for (const Anchor& anchor : model.anchors) {
-        Hypothesis hypothesis = WeighAnchor(state, model, anchor);
-        if (hypothesis.valid && Outranks(hypothesis, model.elementKey, best, model.elementKey))
-            best = hypothesis;
-    }
-    return best;
-}
-
-// With heights: a weak peak 10 to 25 eV above a stronger one is a loss when
-// the same offset repeats above another peak. Each peak's candidate parent
-// is the strongest peak 10 to 25 eV below it that is twice its height; the
-// pairs, by offset, are compared with their neighbours only, a bounded
-// number of them, so a list of any length is weighed in n log n.
-void MarkLosses(SurveyState* state)
-{
-    const CorrectedInput& input = *state->input;
-    state->loss.assign(input.peaks.size(), false);
-    if (input.heights.empty())
-        return;
-    struct Pair {
-        int64_t offset;
-        size_t parent, loss;
-    };
-    std::vector<Pair> pairs;
-    const auto& sorted = state->index.sorted;
-    for (size_t j = 0; j < sorted.size(); j++) {
-        size_t parent = SIZE_MAX;
-        for (size_t i = j; i > 0; i--) {
-            int64_t offset = (int64_t)sorted[j].first - sorted[i - 1].first;
-            if (offset > IDENTIFY_LOSS_HIGH || j - i > IDENTIFY_LOSS_LOOK)
-                break;
-            double height = input.heights[sorted[i - 1].second];
-            if (offset >= IDENTIFY_LOSS_LOW &&
-                input.heights[sorted[j].second] < IDENTIFY_LOSS_HEIGHT * height &&
-                (parent == SIZE_MAX || height > input.heights[parent]))
-                parent = sorted[i - 1].second;
+    std::vector<Linked> linked;
+    linked.push_back({COLUMN_MINOR, minor, IDENTIFY_LINE_LOW, IDENTIFY_LINE_HIGH});
+    std::vector<Gaussian> augers;
+    for (const ModelLine& line : model.augers)
+        augers.push_back({Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
+    linked.push_back({COLUMN_AUGER, augers, IDENTIFY_AUGER_LOW, IDENTIFY_AUGER_HIGH});
+    linked.push_back({COLUMN_SHAKE_UP,
+                      DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH), 0,
+                      IDENTIFY_SHAKE_UP_CAP});
+    linked.push_back({COLUMN_LOSS, DrawSatellite(model, at, shift, IDENTIFY_LOSS, IDENTIFY_LOSS_WIDTH),
+                      0, IDENTIFY_LOSS_CAP});
+    if (model.plasmon > 0) {
+        std::vector<Gaussian> plasmons =
+            DrawSatellite(model, at, shift, model.plasmon, IDENTIFY_PLASMON_WIDTH);
+        for (Gaussian g : DrawSatellite(model, at, shift, 2 * model.plasmon,
+                                        2 * IDENTIFY_PLASMON_WIDTH)) {
+            g.area *= IDENTIFY_SECOND_PLASMON;
+            plasmons.push_back(g);
         }
-        if (parent != SIZE_MAX)
-            pairs.push_back({(int64_t)input.peaks[sorted[j].second] - input.peaks[parent], parent,
-                             sorted[j].second});
+        linked.push_back({COLUMN_PLASMON, plasmons, 0, IDENTIFY_PLASMON_CAP});
     }
-    std::sort(pairs.begin(), pairs.end(),
-              [](const Pair& a, const Pair& b) { return a.offset < b.offset; });
-    int64_t match = std::max<int64_t>(state->tolerance, IDENTIFY_LOSS_MATCH);
-    for (size_t a = 0; a < pairs.size(); a++) {
-        for (size_t b = a + 1; b < pairs.size() && b - a <= IDENTIFY_LOSS_LOOK &&
-                               pairs[b].offset - pairs[a].offset <= match;
-             b++) {
-            if (pairs[a].parent != pairs[b].parent && pairs[a].loss != pairs[b].loss) {
-                state->loss[pairs[a].loss] = true;
-                state->loss[pairs[b].loss] = true;
+    linked.push_back({COLUMN_LOWER_STATE,
+                      DrawSatellite(model, at, shift, -IDENTIFY_SECOND_STATE, 0), 0,
+                      IDENTIFY_SECOND_STATE_CAP});
+    linked.push_back({COLUMN_HIGHER_STATE,
+                      DrawSatellite(model, at, shift, IDENTIFY_SECOND_STATE, 0), 0,
+                      IDENTIFY_SECOND_STATE_CAP});
+    for (const Linked& link : linked) {
+        FitColumn column = DrawColumn(spectrum, link.gaussians);
+        if (IsEmptyColumn(column))
+            continue;
+        column.link = main;
+        column.lower = link.lower;
+        column.upper = link.upper;
+        columns->push_back(column);
+        roles->push_back({link.kind, member, SIZE_MAX});
+    }
+}
+
+// The whole template at its predicted ratios, for screening candidates.
+FitColumn DrawTemplate(const FitSpectrum& spectrum, const ElementModel& model, const Placement& at,
+                       double shift)
+{
+    std::vector<Gaussian> gaussians;
+    for (const LineGroup& group : model.groups)
+        AddGroup(group, at.offset, shift, 1, &gaussians);
+    for (const ModelLine& line : model.augers)
+        gaussians.push_back({Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
+    return DrawColumn(spectrum, gaussians);
+}
+
+std::vector<FitColumn> DrawBaseline(const FitSpectrum& spectrum)
+{
+    std::vector<FitColumn> columns;
+    if (spectrum.energy.empty())
+        return columns;
+    double low = spectrum.energy.front(), high = spectrum.energy.back();
+    for (double centre = low; centre <= high + IDENTIFY_BASELINE_SPACING;
+         centre += IDENTIFY_BASELINE_SPACING) {
+        FitColumn column = DrawColumn(spectrum, {{centre, 1, IDENTIFY_BASELINE_FWHM}});
+        if (!IsEmptyColumn(column))
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+// --- The search ---------------------------------------------------------------------------
+
+struct Candidate {
+    size_t model;
+    Placement at;
+};
+
+struct Member {
+    Candidate candidate;
+    double gain;
+};
+
+// A fit of the baseline and some elements.
+struct FitState {
+    std::vector<Member> members;
+    std::vector<FitColumn> columns;
+    std::vector<ColumnRole> roles;
+    std::vector<double> coefficients;
+    std::vector<double> residual;
+    double squares; // weighted by the base weights
+};
+
+struct Search {
+    const FitSpectrum* spectrum;
+    const std::vector<ElementModel>* models;
+    FitProblem problem;
+    std::vector<FitColumn> baseline;
+    double shift; // the given shift plus the charging tried
+};
+
+FitState FitMembers(const Search& search, const std::vector<Member>& members,
+                    const FitState* warm)
+{
+    FitState state;
+    state.members = members;
+    state.columns = search.baseline;
+    state.roles.assign(search.baseline.size(), {COLUMN_BASELINE, SIZE_MAX, SIZE_MAX});
+    for (size_t m = 0; m < members.size(); m++)
+        DrawElement(*search.spectrum, (*search.models)[members[m].candidate.model],
+                    members[m].candidate.at, search.shift, m, &state.columns, &state.roles);
+    state.coefficients.assign(state.columns.size(), 0);
+    // A warm start: the baseline's and the same elements' coefficients.
+    if (warm != NULL) {
+        for (size_t j = 0; j < search.baseline.size() && j < warm->coefficients.size(); j++)
+            state.coefficients[j] = warm->coefficients[j];
+        for (size_t j = search.baseline.size(); j < state.columns.size(); j++) {
+            const ColumnRole& role = state.roles[j];
+            const Candidate& mine = members[role.member].candidate;
+            for (size_t k = search.baseline.size(); k < warm->columns.size(); k++) {
+                const ColumnRole& theirs = warm->roles[k];
+                const Candidate& other = warm->members[theirs.member].candidate;
+                if (theirs.kind == role.kind && theirs.group == role.group &&
+                    other.model == mine.model && other.at.offset == mine.at.offset &&
+                    other.at.augerOffset == mine.at.augerOffset) {
+                    state.coefficients[j] = warm->coefficients[k];
+                    break;
+                }
             }
         }
     }
+    std::vector<bool> active(state.columns.size(), true);
+    SolveBounded(search.problem, state.columns, active, &state.coefficients, &state.residual,
+                 IDENTIFY_SWEEPS);
+    state.squares = WeightedSquares(state.residual, search.problem.weight);
+    return state;
 }
 
-// The peak a loss feature belongs to: the strongest 10 to 25 eV below it.
-size_t FindLossParent(const SurveyState& state, size_t peak)
+// What the chosen elements but one (skip; SIZE_MAX none) predict at each point.
+std::vector<double> PredictElements(const FitState& state, size_t skip, size_t points)
 {
-    const CorrectedInput& input = *state.input;
-    size_t parent = SIZE_MAX;
-    for (size_t i = 0; i < input.peaks.size(); i++) {
-        int64_t offset = (int64_t)input.peaks[peak] - input.peaks[i];
-        if (offset >= IDENTIFY_LOSS_LOW && offset <= IDENTIFY_LOSS_HIGH &&
-            input.heights[peak] < IDENTIFY_LOSS_HEIGHT * input.heights[i] &&
-            (parent == SIZE_MAX || input.heights[i] > input.heights[parent]))
-            parent = i;
-    }
-    return parent;
+    std::vector<double> model(points, 0);
+    for (size_t j = 0; j < state.columns.size(); j++)
+        if (state.roles[j].member != SIZE_MAX && state.roles[j].member != skip)
+            AddColumn(state.columns[j], state.coefficients[j], &model);
+    return model;
 }
 
-double Measured(const SurveyState& state, int64_t corrected)
+// The weights of evidence: a point that other elements explain counts less.
+std::vector<double> TerritoryWeights(const Search& search, const std::vector<double>& others)
 {
-    return (double)(corrected - state.shift) / 100;
-}
-
-std::string GroupName(const ElementModel& model, size_t g)
-{
-    return model.groups[g].members.front()->name;
-}
-
-// The data file's record of the element's line at the peak, when one matches.
-const EnergyRecord* FindLineRecord(const SurveyState& state, const ElementModel& model, size_t g,
-                                   size_t peak, int64_t* delta)
-{
-    const EnergyRecord* best = NULL;
-    for (const Match& match : (*state.matches)[peak]) {
-        size_t group = 0;
-        if (RecordElementKey(match.record) != model.elementKey ||
-            !FindGroup(model, RecordLine(match.record), &group) || group != g)
+    const FitSpectrum& spectrum = *search.spectrum;
+    std::vector<double> weight(spectrum.energy.size(), 0);
+    for (size_t i = 0; i < weight.size(); i++) {
+        if (spectrum.base[i] == 0)
             continue;
-        if (best == NULL || Magnitude(match.delta) < Magnitude(*delta)) {
-            best = match.record;
-            *delta = match.delta;
+        double territory = IDENTIFY_TERRITORY * others[i];
+        weight[i] = 1 / (1 / spectrum.base[i] + territory * territory);
+    }
+    return weight;
+}
+
+// How much worse the fit is without member m: refitted without it.
+double MemberGain(const Search& search, const FitState& state, size_t m, FitState* without)
+{
+    std::vector<double> others = PredictElements(state, m, search.spectrum->energy.size());
+    std::vector<double> weight = TerritoryWeights(search, others);
+    std::vector<Member> rest = state.members;
+    rest.erase(rest.begin() + (long)m);
+    *without = FitMembers(search, rest, &state);
+    return WeightedSquares(without->residual, weight) - WeightedSquares(state.residual, weight);
+}
+
+// The same without refitting: an upper bound.
+double MemberGainBound(const Search& search, const FitState& state, size_t m)
+{
+    size_t n = search.spectrum->energy.size();
+    std::vector<double> others = PredictElements(state, m, n);
+    std::vector<double> weight = TerritoryWeights(search, others);
+    std::vector<double> without = state.residual;
+    for (size_t j = 0; j < state.columns.size(); j++)
+        if (state.roles[j].member == m)
+            AddColumn(state.columns[j], state.coefficients[j], &without);
+    return WeightedSquares(without, weight) - WeightedSquares(state.residual, weight);
+}
+
+// A candidate's gain on the residual, in closed form (one column).
+double ScreenGain(const Search& search, const FitColumn& column, const std::vector<double>& residual,
+                  const std::vector<double>& weight)
+{
+    double dot = WeightedDotColumn(column, weight, residual);
+    double norm = WeightedNormColumn(column, weight);
+    return dot > 0 && norm > 0 ? dot * dot / norm : 0;
+    (void)search;
+}
+
+double Threshold(const ElementModel& model)
+{
+    return IDENTIFY_LAMBDA * model.prior;
+}
+
+// Every element whose strongest lines sit near a peak, at each offset a
+// peak suggests, its Auger place the best of those tried.
+std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& input,
+                                      const IdentifySettings& settings)
+{
+    const FitSpectrum& spectrum = *search.spectrum;
+    std::vector<double> weight = spectrum.base;
+    std::vector<Candidate> candidates;
+    for (size_t m = 0; m < search.models->size(); m++) {
+        const ElementModel& model = (*search.models)[m];
+        std::vector<double> offsets;
+        for (size_t g = 0; g < model.groups.size() && g < 2; g++) {
+            if (g == 1 && model.groups[1].share < 0.5)
+                break;
+            const ModelLine& anchor = model.groups[g].lines.front();
+            if (!settings.lines.empty() &&
+                std::find(settings.lines.begin(), settings.lines.end(), anchor.photo->name) ==
+                    settings.lines.end())
+                continue;
+            for (double peak : input.peaks) {
+                double offset = peak + search.shift - anchor.reference;
+                if (offset >= IDENTIFY_OFFSET_LOW - settings.tolerance &&
+                    offset <= IDENTIFY_OFFSET_HIGH + settings.tolerance &&
+                    peak + search.shift >= IDENTIFY_FIT_LOWEST)
+                    offsets.push_back(offset);
+            }
+        }
+        std::sort(offsets.begin(), offsets.end());
+        offsets.erase(std::unique(offsets.begin(), offsets.end(),
+                                  [](double a, double b) { return fabs(a - b) < 0.3; }),
+                      offsets.end());
+        for (double offset : offsets) {
+            Candidate best = {m, {offset, 0}};
+            double bestGain = -1;
+            for (double a = -IDENTIFY_AUGER_OFFSET; a <= IDENTIFY_AUGER_OFFSET + 1e-9;
+                 a += IDENTIFY_AUGER_STEP) {
+                Placement at = {offset, model.augers.empty() ? 0 : a};
+                double gain = ScreenGain(search, DrawTemplate(spectrum, model, at, search.shift),
+                                         spectrum.net, weight);
+                if (gain > bestGain) {
+                    bestGain = gain;
+                    best.at = at;
+                }
+                if (model.augers.empty())
+                    break;
+            }
+            candidates.push_back(best);
+        }
+    }
+    return candidates;
+}
+
+bool IsMember(const std::vector<Member>& members, size_t model)
+{
+    for (const Member& member : members)
+        if (member.candidate.model == model)
+            return true;
+    return false;
+}
+
+// The candidates that improve the fit most, one per element, by their
+// gain over their threshold.
+std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
+                                 const std::vector<Candidate>& candidates, size_t count)
+{
+    size_t n = search.spectrum->energy.size();
+    std::vector<double> weight =
+        TerritoryWeights(search, PredictElements(state, SIZE_MAX, n));
+    std::map<size_t, std::pair<double, Candidate>> best;
+    for (const Candidate& candidate : candidates) {
+        if (IsMember(state.members, candidate.model))
+            continue;
+        const ElementModel& model = (*search.models)[candidate.model];
+        double gain = ScreenGain(search, DrawTemplate(*search.spectrum, model, candidate.at,
+                                                      search.shift),
+                                 state.residual, weight) /
+                      Threshold(model);
+        auto found = best.find(candidate.model);
+        if (found == best.end() || gain > found->second.first)
+            best[candidate.model] = {gain, candidate};
+    }
+    std::vector<std::pair<double, Candidate>> ranked;
+    for (const auto& entry : best)
+        if (entry.second.first > 0.5)
+            ranked.push_back(entry.second);
+    std::sort(ranked.begin(), ranked.end(),
+              [](const std::pair<double, Candidate>& a, const std::pair<double, Candidate>& b) {
+                  return a.first > b.first;
+              });
+    std::vector<Candidate> list;
+    for (size_t i = 0; i < ranked.size() && i < count; i++)
+        list.push_back(ranked[i].second);
+    return list;
+}
+
+// The gain of a new member, the last of state's, against the fit without it.
+double NewMemberGain(const Search& search, const FitState& with, const FitState& without)
+{
+    size_t last = with.members.size() - 1;
+    std::vector<double> weight =
+        TerritoryWeights(search, PredictElements(with, last, search.spectrum->energy.size()));
+    return WeightedSquares(without.residual, weight) - WeightedSquares(with.residual, weight);
+}
+
+// Drops the member that pays least, while one does not pay its way.
+bool DropWeakest(const Search& search, FitState* state)
+{
+    size_t weakest = SIZE_MAX;
+    double worst = 0;
+    FitState weakestWithout;
+    for (size_t m = 0; m < state->members.size(); m++) {
+        const ElementModel& model = (*search.models)[state->members[m].candidate.model];
+        double threshold = Threshold(model);
+        double gain = MemberGainBound(search, *state, m);
+        FitState without;
+        if (gain < 3 * threshold)
+            gain = MemberGain(search, *state, m, &without);
+        state->members[m].gain = gain;
+        double net = gain / threshold - 1;
+        if (net < worst) {
+            worst = net;
+            weakest = m;
+            weakestWithout = without;
+        }
+    }
+    if (weakest == SIZE_MAX)
+        return false;
+    *state = weakestWithout;
+    return true;
+}
+
+// Adds the best candidate while one pays its way; drops those that stop
+// paying.
+FitState ChooseElements(const Search& search, const std::vector<Candidate>& candidates)
+{
+    FitState state = FitMembers(search, {}, NULL);
+    for (size_t round = 0; round < 2 * IDENTIFY_MOST_ELEMENTS; round++) {
+        if (state.members.size() >= IDENTIFY_MOST_ELEMENTS)
+            break;
+        FitState best;
+        double bestNet = 0;
+        for (const Candidate& candidate : Shortlist(search, state, candidates, IDENTIFY_SHORTLIST)) {
+            std::vector<Member> members = state.members;
+            members.push_back({candidate, 0});
+            FitState trial = FitMembers(search, members, &state);
+            double gain = NewMemberGain(search, trial, state);
+            double net = gain / Threshold((*search.models)[candidate.model]) - 1;
+            if (net > bestNet) {
+                bestNet = net;
+                trial.members.back().gain = gain;
+                best = trial;
+            }
+        }
+        if (!(bestNet > 0))
+            break;
+        state = best;
+        while (DropWeakest(search, &state)) {
+        }
+    }
+    return state;
+}
+
+// Tries each member against the candidates that could take its place:
+// the one that explains the spectrum better for its prior stays.
+FitState TrySwaps(const Search& search, const std::vector<Candidate>& candidates, FitState state)
+{
+    for (size_t m = 0; m < state.members.size(); m++) {
+        FitState without;
+        double gain = MemberGain(search, state, m, &without);
+        const ElementModel& model = (*search.models)[state.members[m].candidate.model];
+        double net = gain / Threshold(model);
+        for (const Candidate& rival : Shortlist(search, without, candidates, IDENTIFY_RIVALS)) {
+            if (rival.model == state.members[m].candidate.model)
+                continue;
+            std::vector<Member> members = without.members;
+            members.push_back({rival, 0});
+            FitState trial = FitMembers(search, members, &without);
+            double rivalGain = NewMemberGain(search, trial, without);
+            double rivalNet = rivalGain / Threshold((*search.models)[rival.model]);
+            if (rivalNet > net * 1.05) {
+                trial.members.back().gain = rivalGain;
+                // Keep the order: the rival takes the member's place.
+                std::vector<Member> reordered = trial.members;
+                Member moved = reordered.back();
+                reordered.pop_back();
+                reordered.insert(reordered.begin() + (long)m, moved);
+                state = FitMembers(search, reordered, &trial);
+                gain = rivalGain;
+                net = rivalNet;
+            }
+        }
+    }
+    return state;
+}
+
+double Objective(const Search& search, const FitState& state)
+{
+    double total = state.squares;
+    for (const Member& member : state.members)
+        total += Threshold((*search.models)[member.candidate.model]);
+    return total;
+}
+
+// --- Facts ----------------------------------------------------------------------------------
+
+// One column's value at a point.
+double ColumnAt(const FitColumn& column, size_t i)
+{
+    for (const FitRun& run : column.runs)
+        if (i >= run.first && i < run.first + run.values.size())
+            return run.values[i - run.first];
+    return 0;
+}
+
+double GaussianAt(double e, double centre, double area, double fwhm)
+{
+    double sigma = fwhm * FWHM_TO_SIGMA;
+    double d = (e - centre) / sigma;
+    return area / (sigma * 2.5066282746310002) * exp(-0.5 * d * d);
+}
+
+struct PeakClaim {
+    size_t member; // SIZE_MAX: nothing
+    ColumnKind kind;
+    const ModelLine* line; // the line that brings most, for photoelectron and Auger columns
+    const LineGroup* group;
+    double value;
+};
+
+// Which member's column brings most at a peak's place, and which line of it.
+PeakClaim ClaimPeak(const Search& search, const FitState& state, double measured)
+{
+    const FitSpectrum& spectrum = *search.spectrum;
+    size_t i = NearestPoint(spectrum.energy, measured);
+    PeakClaim best = {SIZE_MAX, COLUMN_BASELINE, NULL, NULL, 0};
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        const ColumnRole& role = state.roles[j];
+        if (role.member == SIZE_MAX)
+            continue;
+        double value = state.coefficients[j] * ColumnAt(state.columns[j], i);
+        if (value <= best.value)
+            continue;
+        best = {role.member, role.kind, NULL, NULL, value};
+        const Member& member = state.members[role.member];
+        const ElementModel& model = (*search.models)[member.candidate.model];
+        double e = spectrum.energy[i];
+        double strongest = -1;
+        auto consider = [&](const ModelLine& line, double offset, const LineGroup* group) {
+            double v = GaussianAt(e, Place(line.reference, offset, search.shift), line.strength,
+                                  line.fwhm);
+            if (v > strongest) {
+                strongest = v;
+                best.line = &line;
+                best.group = group;
+            }
+        };
+        if (role.kind == COLUMN_AUGER) {
+            for (const ModelLine& line : model.augers)
+                consider(line, member.candidate.at.augerOffset, NULL);
+        } else if (role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP) {
+            const LineGroup& group = model.groups[role.group];
+            for (const ModelLine& line : group.lines)
+                consider(line, member.candidate.at.offset, &group);
+        } else if (role.kind == COLUMN_MINOR) {
+            for (const LineGroup& group : model.groups)
+                if (group.share < IDENTIFY_MINOR_SHARE)
+                    for (const ModelLine& line : group.lines)
+                        consider(line, member.candidate.at.offset, &group);
+        } else {
+            // A satellite: its parent is the strongest line below it.
+            double nearest = INFINITY;
+            for (const LineGroup& group : model.groups) {
+                if (group.share < IDENTIFY_SATELLITE_SHARE)
+                    continue;
+                double place = Place(group.lines.front().reference, member.candidate.at.offset,
+                                     search.shift);
+                double above = e - place;
+                if (above > -IDENTIFY_SECOND_STATE - 0.5 && above < nearest) {
+                    nearest = above;
+                    best.line = &group.lines.front();
+                    best.group = &group;
+                }
+            }
         }
     }
     return best;
 }
 
-// The group's other lines, besides the one a row names.
-std::vector<std::string> OthersInGroup(const ElementModel& model, size_t g,
-                                       const std::string& named)
+IdentifyOutcome OutcomeOf(ColumnKind kind)
+{
+    switch (kind) {
+    case COLUMN_AUGER:
+        return OUTCOME_AUGER;
+    case COLUMN_SHAKE_UP:
+        return OUTCOME_SATELLITE;
+    case COLUMN_PLASMON:
+        return OUTCOME_PLASMON;
+    case COLUMN_LOSS:
+        return OUTCOME_LOSS;
+    default:
+        return OUTCOME_FOUND;
+    }
+}
+
+double Confidence(double margin)
+{
+    return margin > 0 ? 1 - exp(-margin / 2) : 0;
+}
+
+// The fitted strength of a group against its prediction from the main line.
+double GroupRatio(const FitState& state, size_t member, size_t group)
+{
+    double main = 0, mine = 0;
+    bool found = false;
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        const ColumnRole& role = state.roles[j];
+        if (role.member != member)
+            continue;
+        if (role.kind == COLUMN_MAIN)
+            main = state.coefficients[j];
+        if ((role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP) && role.group == group) {
+            mine = state.coefficients[j];
+            found = true;
+        }
+    }
+    return found && main > 0 ? mine / main : 0;
+}
+
+// The main column's coefficient: how strong the element came out.
+double MainCoefficient(const FitState& state, size_t member)
+{
+    for (size_t j = 0; j < state.columns.size(); j++)
+        if (state.roles[j].member == member && state.roles[j].kind == COLUMN_MAIN)
+            return state.coefficients[j];
+    return 0;
+}
+
+// The height of a line's Gaussian at its top, at the member's strength.
+double PredictedHeight(const ModelLine& line, double coefficient)
+{
+    return GaussianAt(0, 0, line.strength, line.fwhm) * coefficient;
+}
+
+size_t NearestPeak(const SurveyInput& input, double measured, double within)
+{
+    size_t best = SIZE_MAX;
+    for (size_t k = 0; k < input.peaks.size(); k++)
+        if (fabs(input.peaks[k] - measured) <= within &&
+            (best == SIZE_MAX || fabs(input.peaks[k] - measured) < fabs(input.peaks[best] - measured)))
+            best = k;
+    return best;
+}
+
+std::vector<std::string> OtherNames(const LineGroup& group, const ModelLine* named)
 {
     std::vector<std::string> names;
-    for (const PhotoLine* member : model.groups[g].members)
-        if (named != member->name)
-            names.push_back(member->name);
+    for (const ModelLine& line : group.lines)
+        if (&line != named)
+            names.push_back(line.photo->name);
     return names;
 }
 
-IdentifiedLine MakeLine(IdentifyOutcome outcome, const std::string& name, size_t peak,
-                        double expected)
-{
-    IdentifiedLine line = {outcome, name, "", peak, expected, NULL, 0, 0, {}, 0};
-    return line;
-}
-
-// What the element predicts and lacks: lines with no peak, on a peak far
-// too high, or under another element's peak.
-void DescribeAbsentLines(const SurveyState& state, const ElementModel& model,
-                         const Hypothesis& hypothesis, IdentifiedElement* element)
-{
-    for (const GroupVerdict& verdict : hypothesis.verdicts) {
-        IdentifiedLine line = MakeLine(OUTCOME_MISSING, GroupName(model, verdict.group),
-                                       verdict.peak, Measured(state, verdict.expected));
-        if (verdict.outcome == LINE_MISSING) {
-            element->absent.push_back(line);
-        } else if (verdict.outcome == LINE_TOO_HIGH) {
-            line.outcome = OUTCOME_TOO_HIGH;
-            line.ratio = verdict.ratio;
-            element->absent.push_back(line);
-        } else if (verdict.outcome == LINE_SHARED) {
-            line.outcome = OUTCOME_SHARED;
-            line.takenBy = state.takenBy[verdict.peak];
-            element->absent.push_back(line);
-        }
-    }
-}
-
-IdentifiedElement DescribeElement(const SurveyState& state, const ElementModel& model,
-                                  const Hypothesis& hypothesis)
-{
-    IdentifiedElement element = {
-        model.elementKey, model.z, hypothesis.score, hypothesis.confidence, false, 0, {}, {}};
-    element.shifted = Magnitude(hypothesis.anchor->delta) > state.tolerance;
-    element.mainDelta = (double)Magnitude(hypothesis.anchor->delta) / 100;
-    DescribeAbsentLines(state, model, hypothesis, &element);
-    for (size_t i = 0; i < hypothesis.verdicts.size(); i++) {
-        const GroupVerdict& verdict = hypothesis.verdicts[i];
-        if (verdict.outcome != LINE_FOUND && verdict.outcome != LINE_WEAK)
-            continue;
-        IdentifyOutcome outcome = i == 0                         ? OUTCOME_MAIN
-                                  : verdict.outcome == LINE_WEAK ? OUTCOME_WEAK
-                                                                 : OUTCOME_FOUND;
-        IdentifiedLine line = MakeLine(outcome, GroupName(model, verdict.group), verdict.peak,
-                                       Measured(state, verdict.expected));
-        int64_t delta = 0;
-        int64_t reference = verdict.expected;
-        line.record = FindLineRecord(state, model, verdict.group, verdict.peak, &delta);
-        if (line.record != NULL)
-            reference = (int64_t)state.input->peaks[verdict.peak] + delta;
-        line.reference = (double)reference / 100;
-        line.ratio = i == 0 ? 0 : verdict.ratio;
-        line.sameGroup = OthersInGroup(model, verdict.group,
-                                       line.record != NULL ? RecordLine(line.record) : line.name);
-        element.lines.push_back(line);
-    }
-    for (const AugerFind& auger : hypothesis.augers) {
-        IdentifiedLine line =
-            MakeLine(OUTCOME_AUGER, auger.line->name, auger.peak, Measured(state, auger.expected));
-        line.family = auger.line->family;
-        line.reference = (double)auger.expected / 100;
-        element.lines.push_back(line);
-    }
-    return element;
-}
-
-void TakePeaks(SurveyState* state, const IdentifiedElement& element)
-{
-    for (const IdentifiedLine& line : element.lines) {
-        state->takenBy[line.peak] = element.elementKey;
-        TakePeak(&state->freePeaks, line.peak);
-    }
-}
-
-// Confirmed: the main line and another line of share 0.5 or more found.
-bool IsConfirmed(const Hypothesis& hypothesis)
-{
-    for (size_t i = 1; i < hypothesis.verdicts.size(); i++)
-        if (hypothesis.verdicts[i].outcome == LINE_FOUND &&
-            hypothesis.verdicts[i].share >= IDENTIFY_MAJOR_SHARE)
-            return true;
-    return false;
-}
-
-// Before any peak is taken: the photoelectron lines of confirmed elements
-// are closer evidence than another element's Auger line, whose energy is an
-// estimate, so no Auger line takes them; the other Auger peaks of a
-// confirmed element are kept for it, never taken for another's line.
-void ClaimPeaks(SurveyState* state, const std::vector<ElementModel>& models)
-{
-    std::vector<Hypothesis> best;
-    for (const ElementModel& model : models) {
-        best.push_back(WeighElement(*state, model));
-        if (!best.back().valid || !IsConfirmed(best.back()))
-            continue;
-        for (const GroupVerdict& verdict : best.back().verdicts)
-            if (verdict.outcome == LINE_FOUND || verdict.outcome == LINE_WEAK)
-                state->lineClaim[verdict.peak] = model.elementKey;
-    }
-    std::vector<int> reservedScore(state->input->peaks.size(), 0);
-    for (size_t i = 0; i < models.size(); i++) {
-        if (!best[i].valid || !IsConfirmed(best[i]))
-            continue;
-        for (const AugerFind& auger : best[i].augers) {
-            unsigned claim = state->lineClaim[auger.peak];
-            if ((claim != 0 && claim != models[i].elementKey) ||
-                best[i].score <= reservedScore[auger.peak])
-                continue;
-            state->reservedBy[auger.peak] = models[i].elementKey;
-            reservedScore[auger.peak] = best[i].score;
-        }
-    }
-}
-
-struct Queued {
-    Hypothesis hypothesis;
-    size_t model;
-    size_t round;
+struct Outcome {
+    Identification identification;
+    std::vector<size_t> peakMember; // per peak: the member whose line it is, or SIZE_MAX
 };
 
-// The peaks after the shift, and the range widened by the tolerance, in
-// hundredths of an eV.
-CorrectedInput CorrectInput(const SurveyInput& given, int64_t shift, int64_t tolerance)
+void DescribeAbsent(const Search& search, const FitState& state, const SurveyInput& input,
+                    const std::vector<PeakClaim>& claims, double tolerance, size_t m,
+                    IdentifiedElement* element)
 {
-    CorrectedInput input;
-    for (double peak : given.peaks)
-        input.peaks.push_back((uint32_t)(RoundToHundredths(peak) + shift));
-    input.heights = given.heights;
-    input.photonEnergy = given.photonEnergy;
-    input.low = RoundToHundredths(given.low) + shift - tolerance;
-    input.high = RoundToHundredths(given.high) + shift + tolerance;
-    return input;
+    const Member& member = state.members[m];
+    const ElementModel& model = (*search.models)[member.candidate.model];
+    double coefficient = MainCoefficient(state, m);
+    for (size_t g = 0; g < model.groups.size(); g++) {
+        const LineGroup& group = model.groups[g];
+        const ModelLine& line = group.lines.front();
+        double place = Place(line.reference, member.candidate.at.offset, search.shift);
+        if (group.share < IDENTIFY_ABSENT_SHARE || place + search.shift < IDENTIFY_FIT_LOWEST ||
+            place < search.spectrum->energy.front() || place > search.spectrum->energy.back())
+            continue;
+        size_t i = NearestPoint(search.spectrum->energy, place);
+        if (search.spectrum->base[i] == 0 ||
+            PredictedHeight(line, coefficient) <
+                IDENTIFY_ABSENT_DEVIATIONS * search.spectrum->noise[i])
+            continue;
+        size_t peak = NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution);
+        if (peak != SIZE_MAX && claims[peak].member == m)
+            continue;
+        IdentifiedLine absent = {OUTCOME_MISSING, line.photo->name, "", peak, place,
+                                 line.reference, 0, {}, 0, 0};
+        if (peak != SIZE_MAX && claims[peak].member != SIZE_MAX) {
+            absent.outcome = OUTCOME_SHARED;
+            absent.takenBy = (*search.models)[state.members[claims[peak].member].candidate.model].z;
+        }
+        element->absent.push_back(absent);
+    }
+}
+
+Outcome DescribeState(const Search& search, const FitState& state, const SurveyInput& input,
+                      double tolerance)
+{
+    Outcome outcome;
+    Identification& found = outcome.identification;
+    std::vector<PeakClaim> claims;
+    for (double peak : input.peaks) {
+        PeakClaim claim = ClaimPeak(search, state, peak);
+        size_t i = NearestPoint(search.spectrum->energy, peak);
+        double height = std::max(search.spectrum->net[i], 0.0);
+        if (claim.value < IDENTIFY_EXPLAINS * height)
+            claim.member = SIZE_MAX;
+        // Below the core levels: only a photoelectron line claims a peak.
+        if (peak + search.shift < IDENTIFY_VALENCE_BAND && claim.kind != COLUMN_MAIN &&
+            claim.kind != COLUMN_GROUP && claim.kind != COLUMN_MINOR)
+            claim.member = SIZE_MAX;
+        claims.push_back(claim);
+    }
+    // Elements by falling evidence.
+    std::vector<size_t> order(state.members.size());
+    for (size_t m = 0; m < order.size(); m++)
+        order[m] = m;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return state.members[a].gain > state.members[b].gain;
+    });
+    for (size_t m : order) {
+        const Member& member = state.members[m];
+        const ElementModel& model = (*search.models)[member.candidate.model];
+        IdentifiedElement element = {};
+        element.z = model.z;
+        element.elementKey = ElementKeyFromText(LineTableSymbol(model.z));
+        double margin = member.gain / Threshold(model);
+        element.score = (int)floor(member.gain / IDENTIFY_LAMBDA + 0.5);
+        element.confidence = Confidence(margin);
+        element.possible = margin < IDENTIFY_POSSIBLE_MARGIN;
+        element.offset = member.candidate.at.offset;
+        std::vector<IdentifiedLine> lines;
+        for (size_t k = 0; k < claims.size(); k++) {
+            const PeakClaim& claim = claims[k];
+            if (claim.member != m || claim.line == NULL)
+                continue;
+            IdentifiedLine line = {OutcomeOf(claim.kind), "", "", k, 0, 0, 0, {}, 0, 0};
+            if (claim.kind == COLUMN_AUGER) {
+                line.name = claim.line->auger->name;
+                line.family = claim.line->auger->family;
+                line.expected = Place(claim.line->reference, member.candidate.at.augerOffset,
+                                      search.shift);
+                line.reference = claim.line->reference;
+            } else {
+                line.name = claim.line->photo->name;
+                line.reference = claim.line->reference;
+                line.expected = Place(claim.line->reference, member.candidate.at.offset,
+                                      search.shift);
+                if (line.outcome == OUTCOME_FOUND) {
+                    line.sameGroup = OtherNames(*claim.group, claim.line);
+                    size_t g = (size_t)(claim.group - &model.groups.front());
+                    line.ratio = g == 0 ? 0 : GroupRatio(state, m, g);
+                    if (g == 0)
+                        line.outcome = OUTCOME_MAIN;
+                } else {
+                    line.loss = input.peaks[k] - line.expected;
+                }
+            }
+            lines.push_back(line);
+        }
+        // The main line first, then photoelectron lines by place, then the rest.
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const IdentifiedLine& a, const IdentifiedLine& b) {
+                             return a.outcome < b.outcome;
+                         });
+        element.lines = lines;
+        DescribeAbsent(search, state, input, claims, tolerance, m, &element);
+        found.elements.push_back(element);
+    }
+    outcome.peakMember.assign(input.peaks.size(), SIZE_MAX);
+    for (size_t k = 0; k < claims.size(); k++) {
+        outcome.peakMember[k] = claims[k].member;
+        if (claims[k].member != SIZE_MAX && claims[k].line != NULL)
+            continue;
+        UnexplainedKind kind = input.peaks[k] + search.shift < IDENTIFY_VALENCE_BAND
+                                   ? UNEXPLAINED_VALENCE
+                                   : UNEXPLAINED_PLAIN;
+        found.unexplained.push_back({k, kind, SIZE_MAX});
+    }
+    return outcome;
+}
+
+// The strongest peak from 279 to 291 eV after the given shift.
+size_t FindCarbonPeak(const SurveyInput& input, double shift)
+{
+    size_t best = SIZE_MAX;
+    for (size_t k = 0; k < input.peaks.size(); k++) {
+        double e = input.peaks[k] + shift;
+        if (e < IDENTIFY_CARBON_LOW || e > IDENTIFY_CARBON_HIGH)
+            continue;
+        double height = input.heights.empty() ? 1 : input.heights[k];
+        double bestHeight = best == SIZE_MAX ? -1 : input.heights.empty() ? 1 : input.heights[best];
+        if (best == SIZE_MAX || height > bestHeight ||
+            (height == bestHeight && fabs(e - IDENTIFY_CARBON) <
+                                         fabs(input.peaks[best] + shift - IDENTIFY_CARBON)))
+            best = k;
+    }
+    return best;
+}
+
+struct Run {
+    double charging;
+    size_t carbon;
+    FitState state;
+    double objective;
+};
+
+Run RunSearch(Search* search, const SurveyInput& input, const IdentifySettings& settings,
+              double charging, size_t carbon)
+{
+    search->shift = settings.shift + charging;
+    std::vector<Candidate> candidates = ListCandidates(*search, input, settings);
+    FitState state = ChooseElements(*search, candidates);
+    state = TrySwaps(*search, candidates, state);
+    while (DropWeakest(*search, &state)) {
+    }
+    return {charging, carbon, state, Objective(*search, state)};
+}
+
+// Rare elements need two of their photoelectron lines on peaks.
+void DropRareOnOneLine(Search* search, const SurveyInput& input, Run* run, double tolerance)
+{
+    for (;;) {
+        Outcome outcome = DescribeState(*search, run->state, input, tolerance);
+        size_t rare = SIZE_MAX;
+        for (size_t m = 0; m < run->state.members.size() && rare == SIZE_MAX; m++) {
+            const ElementModel& model = (*search->models)[run->state.members[m].candidate.model];
+            if (!IsRare(model.z))
+                continue;
+            size_t lines = 0;
+            for (size_t member : outcome.peakMember)
+                lines += member == m;
+            if (lines < 2)
+                rare = m;
+        }
+        if (rare == SIZE_MAX)
+            return;
+        std::vector<Member> rest = run->state.members;
+        rest.erase(rest.begin() + (long)rare);
+        run->state = FitMembers(*search, rest, &run->state);
+    }
+}
+
+// Rivals that explain a member's peaks nearly as well.
+void FindAlternatives(const Search& search, const std::vector<Candidate>& candidates,
+                      const FitState& state, Identification* found)
+{
+    for (IdentifiedElement& element : found->elements) {
+        size_t m = 0;
+        while (m < state.members.size() &&
+               (*search.models)[state.members[m].candidate.model].z != element.z)
+            m++;
+        if (m == state.members.size())
+            continue;
+        FitState without;
+        double gain = MemberGain(search, state, m, &without);
+        for (const Candidate& rival : Shortlist(search, without, candidates, IDENTIFY_RIVALS)) {
+            std::vector<Member> members = without.members;
+            members.push_back({rival, 0});
+            FitState trial = FitMembers(search, members, &without);
+            double rivalGain = NewMemberGain(search, trial, without);
+            unsigned z = (*search.models)[rival.model].z;
+            if (rivalGain >= IDENTIFY_AMBIGUOUS * gain &&
+                rivalGain > Threshold((*search.models)[rival.model]))
+                element.alternatives.push_back(z);
+        }
+    }
+}
+
+// A survey falls towards low binding energy: the inelastic background of
+// every line lies above it. One whose background falls towards high binding
+// energy across its range looks mirrored.
+bool LooksMirrored(const FitSpectrum& spectrum, const SurveyInput& input)
+{
+    if (input.curves == NULL || spectrum.energy.size() < 30)
+        return false;
+    const std::vector<double>& background = input.curves->background;
+    const std::vector<double>& binding = input.block->binding;
+    std::vector<double> low, high;
+    double first = spectrum.energy.front(), last = spectrum.energy.back();
+    double third = (last - first) / 3;
+    for (size_t i = 0; i < binding.size(); i++) {
+        if (binding[i] < first + third)
+            low.push_back(background[i]);
+        else if (binding[i] > last - third)
+            high.push_back(background[i]);
+    }
+    double lowLevel = Median(low), highLevel = Median(high);
+    return lowLevel > 0 && highLevel < 0.5 * lowLevel;
+}
+
+// Where an element's lines fall and what the spectrum holds there, at a
+// placement and strength (the main line's coefficient).
+std::vector<LineVerdict> DescribeLinesOf(const Search& search, const SurveyInput& input,
+                                         const ElementModel& model, const Placement& at,
+                                         double coefficient, const std::vector<size_t>& peakOwner,
+                                         const FitState& state, double tolerance)
+{
+    std::vector<LineVerdict> lines;
+    auto add = [&](const ModelLine& line, bool auger, double offset) {
+        double place = Place(line.reference, offset, search.shift);
+        LineVerdict verdict = {auger ? line.auger->name : line.photo->name, auger, place,
+                               PredictedHeight(line, coefficient), SIZE_MAX, 0};
+        verdict.peak = NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution);
+        if (verdict.peak != SIZE_MAX && peakOwner[verdict.peak] != SIZE_MAX)
+            verdict.explainedBy =
+                (*search.models)[state.members[peakOwner[verdict.peak]].candidate.model].z;
+        lines.push_back(verdict);
+    };
+    for (size_t g = 0; g < model.groups.size() && lines.size() < 8; g++)
+        if (model.groups[g].share >= IDENTIFY_MINOR_SHARE || g == 0)
+            add(model.groups[g].lines.front(), false, at.offset);
+    std::vector<const ModelLine*> augers;
+    for (const ModelLine& line : model.augers)
+        augers.push_back(&line);
+    std::sort(augers.begin(), augers.end(),
+              [](const ModelLine* a, const ModelLine* b) { return a->strength > b->strength; });
+    for (size_t a = 0; a < augers.size() && a < 2; a++)
+        add(*augers[a], true, at.augerOffset);
+    return lines;
+}
+
+// The verdict on one element (--why): named, or which rule left it out.
+ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
+                              const IdentifySettings& settings, const FitState& state,
+                              const std::vector<size_t>& peakOwner, unsigned z)
+{
+    ElementVerdict verdict = {z, RULE_NOT_IN_RANGE, 0, 0, 0, 0, {}};
+    if (settings.element != 0 && settings.element != z) {
+        verdict.rule = RULE_NOT_CANDIDATE;
+        return verdict;
+    }
+    size_t model = SIZE_MAX;
+    for (size_t m = 0; m < search.models->size(); m++)
+        if ((*search.models)[m].z == z)
+            model = m;
+    if (model == SIZE_MAX)
+        return verdict;
+    const ElementModel& element = (*search.models)[model];
+    verdict.threshold = Threshold(element);
+    for (size_t m = 0; m < state.members.size(); m++) {
+        if (state.members[m].candidate.model != model)
+            continue;
+        verdict.gain = state.members[m].gain;
+        verdict.offset = state.members[m].candidate.at.offset;
+        verdict.rule = verdict.gain < IDENTIFY_POSSIBLE_MARGIN * verdict.threshold ? RULE_POSSIBLE
+                                                                                  : RULE_NAMED;
+        verdict.lines = DescribeLinesOf(search, input, element, state.members[m].candidate.at,
+                                        MainCoefficient(state, m), peakOwner, state,
+                                        settings.tolerance);
+        return verdict;
+    }
+    // Not named: its best placement, fitted beside the elements named.
+    Candidate best = {model, {0, 0}};
+    double bestGain = -1;
+    FitState bestTrial;
+    for (const Candidate& candidate : ListCandidates(search, input, settings)) {
+        if (candidate.model != model)
+            continue;
+        std::vector<Member> members = state.members;
+        members.push_back({candidate, 0});
+        FitState trial = FitMembers(search, members, &state);
+        double gain = NewMemberGain(search, trial, state);
+        if (gain > bestGain) {
+            bestGain = gain;
+            best = candidate;
+            bestTrial = trial;
+        }
+    }
+    if (bestGain < 0) {
+        verdict.rule = RULE_NO_PEAK;
+        verdict.lines = DescribeLinesOf(search, input, element, best.at, 0, peakOwner, state,
+                                        settings.tolerance);
+        return verdict;
+    }
+    verdict.gain = bestGain;
+    verdict.offset = best.at.offset;
+    verdict.lines =
+        DescribeLinesOf(search, input, element, best.at,
+                        MainCoefficient(bestTrial, bestTrial.members.size() - 1), peakOwner, state,
+                        settings.tolerance);
+    // Its main line's peak, when another element's line explains it.
+    unsigned rival = verdict.lines.empty() ? 0 : verdict.lines.front().explainedBy;
+    if (bestGain >= verdict.threshold && IsRare(z))
+        verdict.rule = RULE_RARE_ONE_LINE;
+    else if (rival != 0) {
+        verdict.rule = RULE_EXPLAINED;
+        verdict.rival = rival;
+    } else {
+        verdict.rule = RULE_TOO_LITTLE;
+    }
+    return verdict;
 }
 
 } // namespace
 
-Identification IdentifySurvey(const Database* db, const IdentifySettings& settings,
-                              const SurveyInput& given)
+std::string DescribeIdentification()
 {
-    Identification survey;
-    if (given.peaks.empty())
-        return survey;
-    SurveyState state = {};
-    state.tolerance = (uint32_t)RoundToHundredths(settings.tolerance);
-    state.shift = RoundToHundredths(settings.shift);
-    CorrectedInput input = CorrectInput(given, state.shift, state.tolerance);
-    state.input = &input;
-    // The records near each peak, chemical shifts included.
-    RecordFilter wider = settings.filter;
-    wider.tolerance = state.tolerance + IDENTIFY_CHEMICAL_SHIFT;
-    std::vector<std::vector<Match>> matches;
-    CollectMatches(db, wider, input.peaks.data(), input.peaks.size(), SIZE_MAX, &matches);
-    state.matches = &matches;
-    BuildPeakIndex(input.peaks, &state.index);
-    FreeEveryPeak(state.index, &state.freePeaks);
-    state.takenBy.assign(input.peaks.size(), 0);
-    state.reservedBy.assign(input.peaks.size(), 0);
-    state.lineClaim.assign(input.peaks.size(), 0);
-    state.smallestHeight =
-        input.heights.empty() ? 0 : *std::min_element(input.heights.begin(), input.heights.end());
-    MarkLosses(&state);
-    std::vector<ElementModel> models = BuildModels(state);
-    ClaimPeaks(&state, models);
+    char text[1600];
+    snprintf(text, sizeof text,
+             "Elements of a survey: one global choice. The spectrum above its background is "
+             "fitted by non-negative least squares with a template per element (every "
+             "photoelectron line in range and every principal Auger line, areas from "
+             "cross-section x escape depth (Seah's S1) x transmission, Gaussians of the "
+             "instrument's width (the three sharpest strong peaks) with lifetime widths; "
+             "lines free within %.1f to %.0fx their prediction, Auger lines %.2f to %.0fx; "
+             "shake-up, loss, plasmon and second-state satellites capped) and a baseline of "
+             "%.0f eV Gaussians every %.0f eV. An element's offset (its chemical shift) runs "
+             "from %.1f to %+.1f eV, on top of a common charging (none, or C 1s at %.1f eV). "
+             "An element is named when leaving it out worsens chi-square, each point weighed "
+             "by 1/(noise^2 + (%.2f x peak)^2 + (%.0f x the other elements' prediction)^2), "
+             "by more than %.0f x its prior (0.5 for C, N, O, F, Na, Si, S, Cl, Ca; 3 for rare "
+             "elements, which also need two lines on peaks; 1 otherwise); under %.1f times "
+             "that, it is possible. Peaks below %.0f eV are the valence band unless a core "
+             "line claims them.",
+             IDENTIFY_LINE_LOW, IDENTIFY_LINE_HIGH, IDENTIFY_AUGER_LOW, IDENTIFY_AUGER_HIGH,
+             IDENTIFY_BASELINE_FWHM, IDENTIFY_BASELINE_SPACING, IDENTIFY_OFFSET_LOW,
+             IDENTIFY_OFFSET_HIGH, IDENTIFY_CARBON, IDENTIFY_MODEL_ERROR, IDENTIFY_TERRITORY,
+             IDENTIFY_LAMBDA, IDENTIFY_POSSIBLE_MARGIN, IDENTIFY_VALENCE_BAND);
+    return text;
+}
 
-    auto worse = [&](const Queued& a, const Queued& b) {
-        return Outranks(b.hypothesis, models[b.model].elementKey, a.hypothesis,
-                        models[a.model].elementKey);
-    };
-    std::priority_queue<Queued, std::vector<Queued>, decltype(worse)> queue(worse);
-    for (size_t i = 0; i < models.size(); i++) {
-        Hypothesis best = WeighElement(state, models[i]);
-        if (best.valid)
-            queue.push({best, i, 0});
-    }
-    size_t round = 0;
-    while (!queue.empty()) {
-        Queued top = queue.top();
-        queue.pop();
-        if (top.round != round) { // peaks were taken since: weigh it again
-            top.hypothesis = WeighElement(state, models[top.model]);
-            top.round = round;
-            if (top.hypothesis.valid)
-                queue.push(top);
-            continue;
+double ElementPrior(unsigned z)
+{
+    return ElementPriorOf(z);
+}
+
+Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInput& input)
+{
+    Identification empty = {};
+    empty.chargingPeak = SIZE_MAX;
+    if (input.peaks.empty())
+        return empty;
+    bool fromBlock = input.block != NULL && input.curves != NULL &&
+                     input.curves->noise.size() == input.block->binding.size() &&
+                     input.block->binding.size() > 1;
+    FitSpectrum spectrum = fromBlock ? DescribeBlock(input) : DrawList(input);
+    FindLocalHeights(&spectrum);
+    IntensityModel intensity = MakeIntensityModel(input.photonEnergy, input.block);
+    std::vector<ElementModel> models =
+        BuildModels(settings, intensity, spectrum.energy.front() + settings.shift - 10,
+                    spectrum.energy.back() + settings.shift + 10, spectrum.resolution);
+    Search search = {&spectrum, &models, {}, {}, settings.shift};
+    // The charging tried: none, and the one C 1s suggests.
+    std::vector<std::pair<double, size_t>> chargings = {{0, SIZE_MAX}};
+    size_t carbon = settings.charging ? FindCarbonPeak(input, settings.shift) : SIZE_MAX;
+    if (carbon != SIZE_MAX && fabs(IDENTIFY_CARBON - input.peaks[carbon] - settings.shift) > 0.3)
+        chargings.push_back({IDENTIFY_CARBON - input.peaks[carbon] - settings.shift, carbon});
+    Run best = {};
+    bool any = false;
+    for (const auto& charging : chargings) {
+        SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + charging.first);
+        search.problem = {spectrum.net, spectrum.base};
+        search.baseline = DrawBaseline(spectrum);
+        Run run = RunSearch(&search, input, settings, charging.first, charging.second);
+        if (!any || run.objective < best.objective) {
+            best = run;
+            any = true;
         }
-        IdentifiedElement element = DescribeElement(state, models[top.model], top.hypothesis);
-        TakePeaks(&state, element);
-        survey.elements.push_back(element);
-        round++;
     }
-    for (size_t peak = 0; peak < input.peaks.size(); peak++) {
-        if (state.takenBy[peak] != 0)
-            continue;
-        size_t parent = state.loss[peak] ? FindLossParent(state, peak) : SIZE_MAX;
-        survey.unexplained.push_back({peak, parent != SIZE_MAX, parent});
-    }
-    return survey;
+    SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + best.charging);
+    search.problem = {spectrum.net, spectrum.base};
+    search.baseline = DrawBaseline(spectrum);
+    search.shift = settings.shift + best.charging;
+    DropRareOnOneLine(&search, input, &best, settings.tolerance);
+    Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
+    Identification found = outcome.identification;
+    std::vector<Candidate> candidates = ListCandidates(search, input, settings);
+    FindAlternatives(search, candidates, best.state, &found);
+    found.charging = best.charging;
+    found.chargingPeak = best.carbon;
+    found.resolution = spectrum.resolution;
+    found.mirrored = fromBlock && LooksMirrored(spectrum, input);
+    found.explained = {0, RULE_NOT_IN_RANGE, 0, 0, 0, 0, {}};
+    if (settings.explain != 0)
+        found.explained = ExplainElement(search, input, settings, best.state, outcome.peakMember,
+                                         settings.explain);
+    return found;
 }

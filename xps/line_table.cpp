@@ -153,6 +153,11 @@ unsigned AtomicNumber(const char* symbol)
     return 0;
 }
 
+const char* LineTableSymbol(unsigned z)
+{
+    return IsTableElement(z) ? LINE_TABLE_SYMBOLS[z - LINE_TABLE_LOWEST_Z] : NULL;
+}
+
 const PhotoLine* ElementPhotoLines(unsigned z, size_t* count)
 {
     return ElementSlice(LINE_TABLE_PHOTO_LINES, LINE_TABLE_PHOTO_STARTS, z, count);

@@ -33,6 +33,8 @@ struct AugerLine {
 // The atomic number of a symbol ("Fe" is 26; letter case as printed), 0 when unknown.
 // Only Li to U are known.
 unsigned AtomicNumber(const char* symbol);
+// The symbol of an atomic number from 3 to 92 ("Fe" for 26); null otherwise.
+const char* LineTableSymbol(unsigned z);
 // The element's photoelectron lines, by falling binding energy; count 0 when z is outside 3..92.
 const PhotoLine* ElementPhotoLines(unsigned z, size_t* count);
 // The element's principal Auger lines, by falling kinetic energy; count 0 when there are none.

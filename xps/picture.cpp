@@ -515,7 +515,7 @@ SurveyPicture DescribeSurveyPicture(const SurveyAnalysis& analysis, const Spectr
     size_t shown = std::min(found.elements.size(), limit);
     for (size_t rank = 0; rank < shown; rank++) {
         const IdentifiedElement& element = found.elements[rank];
-        std::string symbol = ElementSymbol(element.elementKey);
+        std::string symbol = SymbolOf(element.z);
         picture.elements.push_back(symbol);
         for (const IdentifiedLine& line : element.lines) {
             double height = analysis.heights.empty() ? 0 : analysis.heights[line.peak];

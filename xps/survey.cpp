@@ -1,11 +1,11 @@
-// A survey in one pass: peaks, charge reference, identification.
+// A survey in one pass: peaks, tolerance, charge reference, identification.
 #include "survey.h"
 
 #include <math.h>
 
 #include <algorithm>
 
-#include "collect.h"
+#include "line_table.h"
 #include "text.h"
 
 namespace
@@ -49,7 +49,7 @@ void KeepPeaksInRange(const std::vector<double>& peaks, const std::vector<double
             analysis->leftOut.push_back(i);
             continue;
         }
-        analysis->peaks.push_back((double)measured / 100);
+        analysis->peaks.push_back(peaks[i]);
         if (!heights.empty())
             analysis->heights.push_back(heights[i]);
         analysis->source.push_back(i);
@@ -67,26 +67,58 @@ void SetPeakRange(SurveyAnalysis* analysis)
     analysis->high = *ends.second;
 }
 
-void Identify(const Database* db, const SurveySettings& settings, SurveyAnalysis* analysis)
+unsigned ElementAsked(const std::string& symbol)
 {
-    analysis->tolerance = settings.tolerance;
-    IdentifySettings identify = {settings.tolerance, analysis->shift,
-                                 MakeRecordFilter(db, settings.element, settings.lines, 0)};
-    SurveyInput input = {analysis->peaks, analysis->heights, analysis->photonEnergy, analysis->low,
-                         analysis->high};
-    analysis->identification = IdentifySurvey(db, identify, input);
+    if (symbol.empty())
+        return 0;
+    std::string spelt = symbol;
+    spelt[0] = (char)toupper((unsigned char)spelt[0]);
+    for (size_t i = 1; i < spelt.size(); i++)
+        spelt[i] = (char)tolower((unsigned char)spelt[i]);
+    return AtomicNumber(spelt.c_str());
+}
+
+void Identify(const SurveySettings& settings, const SpectrumBlock* block,
+              SurveyAnalysis* analysis)
+{
+    IdentifySettings identify = {analysis->tolerance,
+                                 analysis->shift,
+                                 !settings.shiftGiven && !settings.shiftAuto,
+                                 ElementAsked(settings.element),
+                                 settings.lines,
+                                 ElementAsked(settings.explain)};
+    // An element the line table does not know has no candidate at all.
+    if (!settings.element.empty() && identify.element == 0)
+        return;
+    SurveyInput input = {analysis->peaks, analysis->heights, {}, analysis->photonEnergy,
+                         analysis->low,   analysis->high,    block, NULL};
+    if (block != NULL) {
+        input.curves = &analysis->curves;
+        for (size_t i : analysis->source)
+            input.widths.push_back(analysis->found[i].fwhm);
+    }
+    analysis->identification = IdentifySurvey(identify, input);
+    analysis->charging = analysis->identification.charging;
+    analysis->shift += analysis->charging;
 }
 
 void StartAnalysis(SurveyAnalysis* analysis)
 {
-    analysis->found.clear();
-    analysis->curves = PeakSearchCurves();
-    analysis->peaks.clear();
-    analysis->heights.clear();
-    analysis->source.clear();
-    analysis->leftOut.clear();
-    analysis->identification = Identification();
-    analysis->tolerance = 0;
+    *analysis = SurveyAnalysis();
+    analysis->identification.chargingPeak = SIZE_MAX;
+}
+
+// A block's tolerance: its step, or half the width of its sharpest peaks if
+// more, within bounds.
+double ChooseBlockTolerance(const SurveyAnalysis& analysis)
+{
+    std::vector<double> widths;
+    for (const SpectrumPeak& peak : analysis.found)
+        widths.push_back(peak.fwhm);
+    std::sort(widths.begin(), widths.end());
+    double sharp = widths.empty() ? 0 : widths[std::min<size_t>(1, widths.size() - 1)];
+    double tolerance = std::max(analysis.step, 0.5 * sharp);
+    return std::min(std::max(tolerance, SURVEY_LEAST_TOLERANCE), SURVEY_MOST_TOLERANCE);
 }
 
 } // namespace
@@ -115,27 +147,32 @@ bool FindCarbonReference(const std::vector<double>& peaks, const std::vector<dou
     return any;
 }
 
-void AnalysePeakList(const Database* db, const SurveySettings& settings,
-                     const std::vector<double>& peaks, const std::vector<double>& heights,
-                     SurveyAnalysis* analysis)
+void AnalysePeakList(const SurveySettings& settings, const std::vector<double>& peaks,
+                     const std::vector<double>& heights, SurveyAnalysis* analysis)
 {
     StartAnalysis(analysis);
     analysis->photonEnergy =
         settings.photonEnergy > 0 ? settings.photonEnergy : SURVEY_DEFAULT_PHOTON;
+    analysis->tolerance = settings.tolerance > 0 ? settings.tolerance : SURVEY_LIST_TOLERANCE;
+    analysis->toleranceSource = settings.tolerance > 0 ? TOLERANCE_GIVEN : TOLERANCE_LIST;
     SettleShift(settings, peaks, heights, analysis);
     KeepPeaksInRange(peaks, heights, analysis);
     SetPeakRange(analysis);
-    Identify(db, settings, analysis);
+    Identify(settings, NULL, analysis);
 }
 
-void AnalyseBlock(const Database* db, const SurveySettings& settings, const SpectrumBlock& block,
+void AnalyseBlock(const SurveySettings& settings, const SpectrumBlock& block,
                   SurveyAnalysis* analysis)
 {
     StartAnalysis(analysis);
-    analysis->photonEnergy = settings.photonEnergy > 0 ? settings.photonEnergy
-                             : block.photonEnergy > 0  ? block.photonEnergy
-                                                       : SURVEY_DEFAULT_PHOTON;
+    analysis->photonEnergy = settings.photonEnergy > 0   ? settings.photonEnergy
+                             : block.photonEnergy > 0 ? block.photonEnergy
+                                                      : SURVEY_DEFAULT_PHOTON;
     analysis->found = FindSpectrumPeaks(block, &analysis->curves);
+    size_t n = block.binding.size();
+    analysis->step = n > 1 ? fabs(block.binding[n - 1] - block.binding[0]) / (double)(n - 1) : 0;
+    analysis->tolerance = settings.tolerance > 0 ? settings.tolerance : ChooseBlockTolerance(*analysis);
+    analysis->toleranceSource = settings.tolerance > 0 ? TOLERANCE_GIVEN : TOLERANCE_FROM_DATA;
     std::vector<double> peaks, heights;
     for (const SpectrumPeak& peak : analysis->found) {
         peaks.push_back(peak.binding);
@@ -144,13 +181,12 @@ void AnalyseBlock(const Database* db, const SurveySettings& settings, const Spec
     SettleShift(settings, peaks, heights, analysis);
     KeepPeaksInRange(peaks, heights, analysis);
     SetPeakRange(analysis);
-    if (!block.binding.empty()) {
-        // The block's whole range as measured, to the hundredth outside it.
+    if (n > 0) {
+        // The block's whole range as measured.
         auto ends = std::minmax_element(block.binding.begin(), block.binding.end());
-        double low = floor(*ends.first * 100) / 100;
-        double high = ceil(*ends.second * 100) / 100;
-        analysis->low = analysis->peaks.empty() ? low : std::min(analysis->low, low);
-        analysis->high = analysis->peaks.empty() ? high : std::max(analysis->high, high);
+        analysis->low = analysis->peaks.empty() ? *ends.first : std::min(analysis->low, *ends.first);
+        analysis->high =
+            analysis->peaks.empty() ? *ends.second : std::max(analysis->high, *ends.second);
     }
-    Identify(db, settings, analysis);
+    Identify(settings, &block, analysis);
 }

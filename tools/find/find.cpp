@@ -309,8 +309,6 @@ int SettleSurveyHeights(FindOptions* options, const std::vector<GivenEnergy>& pe
 int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
            FILE* out, FILE* err)
 {
-    if (options.mode == MODE_SURVEY)
-        return AnswerSurvey(options, db, *energies, out, err);
     MatchRule rule = MakeMatchRule(db, options);
     Printer printer;
     StartAnswers(&printer, options, out);
@@ -338,7 +336,7 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         return status;
     if (options.fromInput && !CheckInputOpen(in, err))
         return EXIT_TOOL_BAD_DATA;
-    Database db;
+    Database db = {NULL, NULL, NULL, DATABASE_NO_FILE};
     std::string path = options.dataPath.empty() ? DefaultDataPath(argv[0]) : options.dataPath;
     status = CheckOutputs(options, path, in, out, err);
     if (status != EXIT_TOOL_OK)
@@ -350,11 +348,14 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
         if (status != EXIT_TOOL_OK || options.mode != MODE_SPECTRUM)
             return status != EXIT_TOOL_OK ? status : ListSpectrum(options, spectrum, out);
     }
-    if (!OpenDataFile(path, &db, err))
+    // Surveys are named from the line table the programs carry: only the
+    // other modes answer from the data file.
+    bool withData = options.mode != MODE_SURVEY && options.mode != MODE_SPECTRUM;
+    if (withData && !OpenDataFile(path, &db, err))
         return EXIT_TOOL_BAD_DATA;
     // The answers come from the records the header counts; records hidden
     // after them are named, and the run ends with status 1.
-    if (!ReportUnreadBytes("vantelix-find", err, EscapeForMessage(path), &db))
+    if (withData && !ReportUnreadBytes("vantelix-find", err, EscapeForMessage(path), &db))
         status = EXIT_TOOL_BAD_DATA;
     if (options.fromInput && !CheckInputIsNotData(in, path, err)) {
         CloseDatabase(&db);
@@ -365,7 +366,8 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (options.mode == MODE_SURVEY && SettleSurveyHeights(&options, energies, err) != EXIT_TOOL_OK)
         status = EXIT_TOOL_BAD_DATA;
     // Good lines are answered even when others were not energies.
-    int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, &db, spectrum, out, err)
+    int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, spectrum, out, err)
+                   : options.mode == MODE_SURVEY ? AnswerSurvey(options, energies, out, err)
                                                  : Answer(options, &db, &energies, out, err);
     CloseDatabase(&db);
     return status != EXIT_TOOL_OK ? status : answered;

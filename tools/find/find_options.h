@@ -33,6 +33,7 @@ struct FindOptions {
     bool fromInput;                 // the energies come from standard input
     std::vector<uint32_t> energies; // as given: binding, or kinetic with --ke
     uint32_t tolerance;
+    bool toleranceGiven;
     std::string element; // as typed; matched without letter case
     std::vector<std::string> lines;
     std::string dataPath;
@@ -55,6 +56,7 @@ struct FindOptions {
     bool blockGiven;
     size_t block;     // --block, from 0
     FindMode listing; // --list-blocks or --list-peaks; else MODE_MATCHES
+    std::string why;  // --why: the element whose verdict to explain
 };
 
 // What reading one energy text found. The tools refuse text that is not a

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "ordering.h"
 #include "output.h"
+#include "identify.h"
 #include "peaks.h"
 
 // What --help says after the options: the rules behind the numbers.
@@ -24,24 +25,7 @@ static const char FIND_USAGE_NOTES[] =
     "when another given energy lies within the tolerance of that.\n"
     "Survey peaks may carry their heights above the background: E:H items, or\n"
     "input lines \"E H\" or \"E,H\"; heights for every peak or none.\n"
-    "Survey: lines weigh their photoionisation cross-section at the photon energy\n"
-    "(--source or the spectrum's, default al; 2s, 3s, ... count half). An element\n"
-    "is named only when its strongest line inside the survey (at least a quarter of\n"
-    "its strongest anywhere) sits on a free peak within tol + 3 eV of its record;\n"
-    "that peak's offset places its other lines. Points: +3 that main line (+1 when\n"
-    "beyond tol: a chemical shift), +2 each other line found within tol (s lines\n"
-    "tol + 2 eV; +1 for a line under half the main line's strength; one less when\n"
-    "under a fifth of its predicted height), +2 each Auger line within tol + 5 eV of\n"
-    "photon - kinetic energy (Z+1 estimate), -2 each line of a quarter of the main\n"
-    "line's strength or more with no peak (with heights: when predicted at least\n"
-    "twice the smallest peak). A peak over 5x its predicted height is left to\n"
-    "another element; with heights, a missing line of 0.45 of the main line's,\n"
-    "predicted 3x the smallest peak, rules the element out. Confidence: the share\n"
-    "of expected strength found, x0.6 for one line alone, x0.8 per line weaker than\n"
-    "predicted and for a shifted main line. The best element takes its peaks, the\n"
-    "rest are weighed again; no Auger line takes a line of an element confirmed by\n"
-    "two lines. With heights, a weak peak 10 to 25 eV above a stronger one, the\n"
-    "offset repeating above another peak, is a loss feature.\n";
+    "A survey's elements are chosen together; --why X says why X was named or not.\n";
 static const char FIND_USAGE_STATUS[] =
     "Exit status: 0 done, 1 bad data (file or input lines), 2 bad usage.\n";
 
@@ -278,7 +262,11 @@ std::string ReadEnergyValue(const std::string& prefix, const char* text, uint32_
 
 std::string ReadTolerance(const FindOption& option, const char* value, FindOptions* options)
 {
-    return ReadEnergyValue(Prefix(option), value, &options->tolerance);
+    options->toleranceGiven = true;
+    std::string problem = ReadEnergyValue(Prefix(option), value, &options->tolerance);
+    if (problem.empty() && options->tolerance == 0 && options->mode == MODE_SPECTRUM)
+        return Prefix(option) + "a tolerance above 0";
+    return problem;
 }
 
 std::string ReadWorkFunction(const FindOption& option, const char* value, FindOptions* options)
@@ -392,6 +380,14 @@ std::string ReadElement(const FindOption& option, const char* value, FindOptions
 {
     options->element = value;
     if (IsElementSymbol(options->element))
+        return "";
+    return Prefix(option) + "not an element symbol (one or two letters): " + Quoted(value);
+}
+
+std::string ReadWhy(const FindOption& option, const char* value, FindOptions* options)
+{
+    options->why = value;
+    if (IsElementSymbol(options->why))
         return "";
     return Prefix(option) + "not an element symbol (one or two letters): " + Quoted(value);
 }
@@ -582,7 +578,9 @@ const FindOption FIND_OPTIONS[] = {
     {"--list-peaks", NULL, FIND_IN_SPECTRUM | FIND_IN_LIST_PEAKS, MODE_LIST_PEAKS, NULL,
      "with --spectrum: list the peaks found instead", ReadListing},
     {"--tol", "T", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
-     "tolerance in eV (default 0.50); window ends are included", ReadTolerance},
+     "tolerance in eV (default 0.50; with --spectrum, from the data: the block's step "
+     "or half its sharpest peaks' width, 0.50 to 2.50); window ends are included",
+     ReadTolerance},
     {"--element", "X", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "only records of element X (letter case ignored)", ReadElement},
     {"--line", "L", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
@@ -606,6 +604,8 @@ const FindOption FIND_OPTIONS[] = {
     {"--format", "F", FIND_IN_ALL, MODE_MATCHES, NULL, "table (default), csv or json", ReadFormat},
     {"--limit", "N", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "at most N rows per energy (with --survey or --spectrum: N elements)", ReadLimit},
+    {"--why", "X", FIND_IN_SURVEY | FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
+     "with --survey or --spectrum: also say why element X was named or not", ReadWhy},
     {"--svg", "FILE", FIND_IN_SURVEY | FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
      "also draw the survey (or the spectrum) as an SVG picture", ReadSvgPath},
     {"--data", "FILE", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
@@ -649,6 +649,8 @@ void SetDefaults(FindOptions* options)
     options->fromInput = false;
     options->energies.clear();
     options->tolerance = 50;
+    options->toleranceGiven = false;
+    options->why.clear();
     options->element.clear();
     options->lines.clear();
     options->dataPath.clear();
@@ -712,6 +714,8 @@ std::string CheckCombination(const FindOptions& options, bool energyGiven)
         return "--shift auto needs --survey or --spectrum (it looks for their C 1s peak)";
     if ((options.mode == MODE_MATCHES || options.mode == MODE_GROUP) && !energyGiven)
         return "no energy given";
+    if (!options.why.empty() && options.format != FORMAT_TABLE)
+        return "--why writes its answer as text: it needs --format table";
     return "";
 }
 
@@ -792,7 +796,8 @@ std::string FindUsage()
         usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
     }
     usage += "  --help          this text; --version the program's version\n";
-    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" + FIND_USAGE_STATUS;
+    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" +
+           WrapHelp(DescribeIdentification(), 0) + "\n" + FIND_USAGE_STATUS;
 }
 
 std::string ParseFindArguments(int argc, char** argv, FindOptions* options)

@@ -249,9 +249,9 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
     return EXIT_TOOL_OK;
 }
 
-int AnswerSpectrum(const FindOptions& options, const Database* db, const SpectrumInput& spectrum,
-                   FILE* out, FILE* err)
+int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out,
+                   FILE* err)
 {
-    return AnswerBlockSurvey(options, db, spectrum.name, BlockTitle(spectrum),
+    return AnswerBlockSurvey(options, spectrum.name, BlockTitle(spectrum),
                              spectrum.blocks[spectrum.chosen], out, err);
 }

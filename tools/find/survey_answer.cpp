@@ -40,26 +40,22 @@ void FillEvidence(const OutputRow& row, std::string* text)
     *text += row.evidence;
 }
 
-// An Auger line or a line the data file has no record of: the line table's.
+// The line table's name of the line, or of the line a satellite belongs to.
 void FillSurveyLine(const OutputRow& row, std::string* text)
 {
-    if (row.record != NULL)
-        FillLine(row, text);
-    else
-        *text += row.line;
+    *text += row.line;
 }
 
+// The line table's energy, when the row is a line's own (not a satellite's).
 void FillSurveyEnergy(const OutputRow& row, std::string* text)
 {
-    if (row.record != NULL)
-        FillEnergy(row, text);
-    else if (!row.line.empty())
+    if (row.partnerExists)
         *text += FormatHundredths((int64_t)row.corrected + row.delta, false);
 }
 
 void FillSurveyDelta(const OutputRow& row, std::string* text)
 {
-    if (row.record != NULL || !row.line.empty())
+    if (row.partnerExists)
         *text += FormatHundredths(row.delta, true);
 }
 
@@ -116,19 +112,24 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const SurveyAnalys
         for (const IdentifiedLine& line : element.lines) {
             OutputRow row = SurveyRow(options, analysis, origin, line.peak);
             row.rank = rank + 1;
-            row.name = ElementSymbol(element.elementKey);
+            row.name = SymbolOf(element.z);
             row.total = element.score;
             row.confidence = element.confidence;
-            row.record = line.record;
-            row.line = line.name;
+            bool own = line.outcome == OUTCOME_MAIN || line.outcome == OUTCOME_FOUND ||
+                       line.outcome == OUTCOME_WEAK || line.outcome == OUTCOME_AUGER;
+            row.line = own && line.outcome != OUTCOME_AUGER ? line.name : LabelLine(line);
+            if (line.outcome == OUTCOME_AUGER)
+                row.line = line.name;
+            // A line's own row shows its reference energy and the difference.
+            row.partnerExists = own;
             row.delta = RoundToHundredths(line.reference) - (int64_t)row.corrected;
-            row.evidence = DescribeLineEvidence(element, line);
+            row.evidence = DescribeLineEvidence(element, line, analysis.tolerance);
             rows.push_back(row);
         }
     }
     for (const UnexplainedPeak& peak : found.unexplained) {
         OutputRow row = SurveyRow(options, analysis, origin, peak.peak);
-        row.evidence = DescribeUnexplained(peak, analysis.peaks);
+        row.evidence = DescribeUnexplained(peak);
         rows.push_back(row);
     }
     return rows;
@@ -142,12 +143,31 @@ std::string SurveyCorrections(const FindOptions& options, const SurveyAnalysis& 
     text += "photon " + FormatHundredths(RoundToHundredths(analysis.photonEnergy), false) + " eV";
     if (options.kinetic && options.workFunctionGiven)
         text += ", work function " + FormatHundredths(options.workFunction, false) + " eV";
+    const Identification& found = analysis.identification;
     if (options.shiftAuto)
         text += analysis.shift != 0 || analysis.carbonFound
                     ? ", " + ShiftText(options) + ": C 1s put at 284.80 eV"
                     : ", no shift: no C 1s peak between 279 and 291 eV";
+    else if (analysis.charging != 0 && found.chargingPeak != SIZE_MAX)
+        text += ", charging " +
+                FormatHundredths(-RoundToHundredths(analysis.charging), true) +
+                " eV: C 1s at " +
+                FormatHundredths(RoundToHundredths(analysis.peaks[found.chargingPeak]), false) +
+                " eV put at 284.80 eV, every line with it";
     else if (options.shift != 0)
         text += ", " + ShiftText(options);
+    return text;
+}
+
+// "1.50 eV (from the data: 1.00 eV steps)" when the data chose it.
+std::string ToleranceText(const SurveyAnalysis& analysis)
+{
+    std::string text = FormatHundredths(RoundToHundredths(analysis.tolerance), false) + " eV";
+    if (analysis.toleranceSource == TOLERANCE_FROM_DATA)
+        text += " (from the data: " + FormatHundredths(RoundToHundredths(analysis.step), false) +
+                " eV steps, lines " +
+                FormatHundredths(RoundToHundredths(analysis.identification.resolution), false) +
+                " eV wide)";
     return text;
 }
 
@@ -155,8 +175,7 @@ std::string SurveyList(const FindOptions& options, const SurveyAnalysis& analysi
 {
     size_t count = analysis.peaks.size();
     return std::to_string(count) + (count == 1 ? " peak" : " peaks") + " \xC2\xB1 " +
-           FormatHundredths(options.tolerance, false) + " eV (" +
-           SurveyCorrections(options, analysis) + ")";
+           ToleranceText(analysis) + " (" + SurveyCorrections(options, analysis) + ")";
 }
 
 std::string SurveyTitle(const FindOptions& options, const SurveyAnalysis& analysis,
@@ -170,7 +189,13 @@ std::string SurveyTitle(const FindOptions& options, const SurveyAnalysis& analys
                         (elements == 1 ? " element" : " elements");
     if (shown < elements)
         title += ", first " + std::to_string(shown) + " shown";
-    return title + ", " + std::to_string(found.unexplained.size()) + " unexplained";
+    size_t valence = 0;
+    for (const UnexplainedPeak& peak : found.unexplained)
+        valence += peak.kind == UNEXPLAINED_VALENCE;
+    title += ", " + std::to_string(found.unexplained.size() - valence) + " unexplained";
+    if (valence > 0)
+        title += ", " + std::to_string(valence) + " in the valence band";
+    return title;
 }
 
 // Written like every output of the tools: whole or not at all, through
@@ -207,6 +232,10 @@ int PrintSurvey(const FindOptions& given, const SurveyAnalysis& analysis,
         PrintAnswer(&printer, SurveyTitle(options, analysis, origin),
                     SurveyRows(options, analysis, origin));
         EndOutput(&printer);
+        if (!options.why.empty())
+            fprintf(out, "%s\n", DescribeVerdict(analysis.identification.explained,
+                                                 analysis.peaks)
+                                     .c_str());
     }
     if (options.svgPath.empty())
         return EXIT_TOOL_OK;
@@ -216,12 +245,15 @@ int PrintSurvey(const FindOptions& given, const SurveyAnalysis& analysis,
 SurveySettings MakeSurveySettings(const FindOptions& options)
 {
     SurveySettings settings;
-    settings.tolerance = options.tolerance / 100.0;
+    settings.tolerance =
+        options.toleranceGiven || options.mode != MODE_SPECTRUM ? options.tolerance / 100.0 : 0;
     settings.shift = (double)options.shift / 100;
+    settings.shiftGiven = options.shift != 0;
     settings.shiftAuto = options.shiftAuto;
     settings.photonEnergy = options.sourceGiven ? options.photonEnergy / 100.0 : 0;
     settings.element = options.element;
     settings.lines = options.lines;
+    settings.explain = options.why;
     return settings;
 }
 
@@ -236,8 +268,8 @@ uint32_t KineticOf(const FindOptions& options, double binding)
 
 } // namespace
 
-int AnswerSurvey(const FindOptions& options, const Database* db,
-                 const std::vector<GivenEnergy>& peaks, FILE* out, FILE* err)
+int AnswerSurvey(const FindOptions& options, const std::vector<GivenEnergy>& peaks, FILE* out,
+                 FILE* err)
 {
     // The peaks as binding energies before any shift.
     FindOptions unshifted = options;
@@ -254,7 +286,7 @@ int AnswerSurvey(const FindOptions& options, const Database* db,
             heights.push_back(peak.height);
     }
     SurveyAnalysis analysis;
-    AnalysePeakList(db, MakeSurveySettings(options), binding, heights, &analysis);
+    AnalysePeakList(MakeSurveySettings(options), binding, heights, &analysis);
     int status = EXIT_TOOL_OK;
     for (size_t i : analysis.leftOut) {
         fprintf(err,
@@ -268,11 +300,11 @@ int AnswerSurvey(const FindOptions& options, const Database* db,
     return status != EXIT_TOOL_OK ? status : printed;
 }
 
-int AnswerBlockSurvey(const FindOptions& options, const Database* db, const std::string& file,
+int AnswerBlockSurvey(const FindOptions& options, const std::string& file,
                       const std::string& title, const SpectrumBlock& block, FILE* out, FILE* err)
 {
     SurveyAnalysis analysis;
-    AnalyseBlock(db, MakeSurveySettings(options), block, &analysis);
+    AnalyseBlock(MakeSurveySettings(options), block, &analysis);
     SurveyOrigin origin = {title, &block, {}, &analysis.found};
     for (const SpectrumPeak& peak : analysis.found)
         origin.given.push_back(
@@ -284,5 +316,10 @@ int AnswerBlockSurvey(const FindOptions& options, const Database* db, const std:
                 "vantelix-find: %s: %zu %s outside 0 to 42949672.95 eV after the shift, "
                 "left out of the survey\n",
                 EscapeForMessage(file).c_str(), outside, outside == 1 ? "peak" : "peaks");
+    if (analysis.identification.mirrored)
+        fprintf(err,
+                "vantelix-find: %s: the block's background falls towards high binding energy, "
+                "as a survey's never does: its energy axis may be mirrored\n",
+                EscapeForMessage(file).c_str());
     return PrintSurvey(options, analysis, origin, out, err);
 }

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "answers.h"
-#include "database.h"
 #include "find_options.h"
 #include "spectrum.h"
 
 // The peaks of --survey, as given (kinetic with --ke) and as binding
 // energies before the shift, with their heights when every peak has one.
-int AnswerSurvey(const FindOptions& options, const Database* db,
-                 const std::vector<GivenEnergy>& peaks, FILE* out, FILE* err);
+int AnswerSurvey(const FindOptions& options, const std::vector<GivenEnergy>& peaks, FILE* out,
+                 FILE* err);
 
 // A block of a spectrum file: file names it in messages, title heads the
 // answer ("survey.vms, block 0 of 2 ...").
-int AnswerBlockSurvey(const FindOptions& options, const Database* db, const std::string& file,
+int AnswerBlockSurvey(const FindOptions& options, const std::string& file,
                       const std::string& title, const SpectrumBlock& block, FILE* out, FILE* err);
