@@ -17,7 +17,9 @@
 //   each other line found within tol (s lines: tol + 2 eV) of its place: +2
 //      when its share is 0.5 or more, +1 below, one less when its peak is
 //      under a fifth of the height predicted from the main line's (heights);
-//   +2 each Auger line found within tol + 5 eV of hv - its kinetic energy;
+//   +2 each Auger line found within tol + 5 eV of hv - its kinetic energy,
+//      of the element's Auger lines at least a quarter of its strongest at
+//      this photon energy (AugerIntensity);
 //   -2 each line of share 0.25 or more with no peak (with heights: only when
 //      it is predicted at least twice the smallest peak's height).
 // A line whose peak is more than 5x the predicted height is another
@@ -74,6 +76,9 @@ const double IDENTIFY_MAJOR_SHARE = 0.5;
 // its strongest outside the survey, never name an element.
 const double IDENTIFY_ANCHOR_SHARE = 0.25;
 const double IDENTIFY_VETO_SHARE = 0.45;
+// Of the element's strongest Auger line at this photon energy: weaker ones
+// are not looked for.
+const double IDENTIFY_AUGER_SHARE = 0.25;
 // Height ratios against the prediction.
 const double IDENTIFY_TOO_HIGH = 5.0;
 const double IDENTIFY_TOO_LOW = 0.2;
@@ -270,6 +275,30 @@ std::vector<LineGroup> GroupLines(unsigned z, double photonEnergy, int64_t merge
     return groups;
 }
 
+// The element's Auger lines that the photons start and that are at least a
+// quarter of its strongest Auger line at this photon energy: the table
+// carries weak lines too (an L1 vacancy's, fed little since most L1
+// vacancies move to L3 first), which would only claim other elements' peaks.
+std::vector<const AugerLine*> ExpectedAugerLines(unsigned z, double photonEnergy)
+{
+    size_t count = 0;
+    const AugerLine* lines = ElementAugerLines(z, &count);
+    double sigmaEnergy =
+        std::min(std::max(photonEnergy, LINE_TABLE_LOWEST_PHOTON), LINE_TABLE_HIGHEST_PHOTON);
+    std::vector<double> intensities(count, 0.0);
+    double strongest = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (lines[i].initialBinding < photonEnergy)
+            intensities[i] = AugerIntensity(z, &lines[i], sigmaEnergy);
+        strongest = std::max(strongest, intensities[i]);
+    }
+    std::vector<const AugerLine*> expected;
+    for (size_t i = 0; i < count; i++)
+        if (intensities[i] > 0 && intensities[i] >= IDENTIFY_AUGER_SHARE * strongest)
+            expected.push_back(&lines[i]);
+    return expected;
+}
+
 // Which group of the element a data file's line names.
 bool FindGroup(const ElementModel& model, const char* lineText, size_t* group)
 {
@@ -316,11 +345,7 @@ std::vector<ElementModel> BuildModels(const SurveyState& state)
                     model.groups = GroupLines(model.z, input.photonEnergy, merge);
                     for (const LineGroup& group : model.groups)
                         model.strongest = std::max(model.strongest, group.strength);
-                    size_t count = 0;
-                    const AugerLine* augers = ElementAugerLines(model.z, &count);
-                    for (size_t i = 0; i < count; i++)
-                        if (augers[i].initialBinding < input.photonEnergy)
-                            model.augers.push_back(&augers[i]);
+                    model.augers = ExpectedAugerLines(model.z, input.photonEnergy);
                 }
                 found = byKey.emplace(key, model).first;
             }
