@@ -9,16 +9,19 @@ these are not records of a chemical-state database.
 
 For the elements that are gases in their natural form, the xray_levels table
 gives gas-phase binding energies referenced to the vacuum level (O 1s 543.1 eV,
-N 1s 409.9 eV, ...), some 10 eV above where the same levels are found in
-solids (O 1s of an oxide near 530 eV), so a survey of a solid would never find
-them. For those gases only, and only where a source open to reuse (public
-domain or CC BY) gives a solid-state value, SOLID_STATE below replaces the
-element's levels: the cited line takes the cited value, and every other level
-of that element in the table is moved by the same amount, which keeps the
-spacing of the element's levels as the xray_levels table gives it. The 10 eV
-to 1500 eV window is applied to the tabulated energies before the move, so the
-element keeps the same records (a valence level may then fall below 10 eV).
-Every other element's records are exactly those of the xray_levels table.
+N 1s 409.9 eV, Ar 2p3/2 248.4 eV, ...), 5 to 13 eV above where the same levels
+are found in solids (O 1s of an oxide near 530 eV), so a survey of a solid
+would never find them. Each element of data/solid_state_levels.csv (O, and
+Ar as implanted in a solid) takes the one solid-state level it names there, a
+binding energy measured in one compound and cited there (the line table's
+generator reads the same file): the cited line takes the cited value, and
+every other level of that element in the table is moved by the same amount,
+which keeps the spacing of the element's levels as the xray_levels table
+gives it. The 10 eV to 1500 eV window is applied to the tabulated energies
+before the move, so the element keeps the same records (a valence level may
+then fall below 10 eV). The gases the file does not name keep their gas
+values. Every other element's records are exactly those of the xray_levels
+table.
 
 Run with Debian's own interpreter (/usr/bin/python3), which sees the package.
 """
@@ -27,6 +30,8 @@ import os
 import sys
 
 import xraydb
+
+import solid_state
 
 # IUPAC level names in XPS notation, in order of increasing binding energy
 # within each shell family.
@@ -42,20 +47,7 @@ LEVEL_NAMES = [
 LOWEST_EV = 10.0
 HIGHEST_EV = 1500.0
 
-# Solid-state values for elements that the xray_levels table gives as gases:
-# element -> (line, binding energy in eV, material, source). The line takes the
-# value, the element's other levels move by the same amount.
-SOLID_STATE = {
-    "O": ("1s", 530.2, "ZnO",
-          "Iaiche et al., ZnO/ZnAl2O4 Nanocomposite Films Studied by X-Ray "
-          "Diffraction, FTIR, and X-Ray Photoelectron Spectroscopy, Journal of "
-          "Spectroscopy 2015, article 836859, Table 2, row ZnO "
-          "(https://doi.org/10.1155/2015/836859); open access under the "
-          "Creative Commons Attribution (CC BY) licence; the table gives the "
-          "value charge-referenced, with C 1s at 285.1 eV"),
-}
-# Gases for which no solid-state value from a source open to reuse was found;
-# they keep the gas-phase values: N, F, Ne, Cl, Ar, Kr, Xe, Rn.
+SOLID_STATE = solid_state.read_solid_state_levels()
 
 
 def level_rows(symbol):
@@ -72,8 +64,7 @@ def level_rows(symbol):
             levels.append((xps, energy))
     shift = 0.0
     if symbol in SOLID_STATE:
-        line, value, _material, _source = SOLID_STATE[symbol]
-        shift = value - dict(levels)[line]
+        shift = SOLID_STATE[symbol]["binding"] - found[SOLID_STATE[symbol]["iupac"]]
     for xps, energy in levels:
         yield [symbol, xps, symbol, "%.2f" % (energy + shift), "0"]
 

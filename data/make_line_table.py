@@ -1,17 +1,58 @@
 #!/usr/bin/python3
-"""Writes data/line_table.inc: the photoelectron and Auger lines of Li to U.
+"""Writes data/line_table.inc: the photoelectron and Auger lines of Li to U,
+with what a survey's element templates need: each photoelectron line's
+cross-sections and lifetime width, each Auger line's energy and the
+photoelectron lines whose vacancies feed it, and each element's density and
+plasmon energies.
 
 Sources:
 - Binding energies: the xray_levels table of Debian's python3-xraydb (public
   domain), Elam, Ravel and Sieber's compilation after Williams' table in the
   X-ray Data Booklet, read as data/make_elements_csv.py reads it; where it has
-  no value, xraylib's EdgeEnergy.
+  no value, xraylib's EdgeEnergy. xray_levels gives N, O, F, Ne, Cl, Ar, Kr,
+  Xe and Rn as gases, referenced to the vacuum level, 5 to 13 eV above a
+  solid's values: each element of data/solid_state_levels.csv (the same file
+  the demonstration data reads; each row cites its paper) takes the
+  published solid-state level it names and moves its other levels by the
+  same amount, keeping their spacing; the other gases keep xray_levels'
+  values.
 - Photoionisation cross-sections: Debian's python3-xraylib (BSD-3-Clause;
   Schoonjans et al., Spectrochim. Acta B 66 (2011) 776), CSb_Photo_Partial
   (Kissel's partial cross-sections, per electron) times ElectronConfig.
+- Lifetime widths (FWHM) of the core holes: xraydb's core_width, Krause and
+  Oliver, J. Phys. Chem. Ref. Data 8 (1979) 329, and Keski-Rahkonen and
+  Krause, At. Data Nucl. Data Tables 14 (1974) 139. Where it gives none, or
+  zero, the line takes the same level's width in the nearest element that
+  has one.
 - Auger kinetic energies: the Z+1 approximation of Chung and Jenkins,
   Surf. Sci. 22 (1970) 479 (also in Briggs and Seah, Practical Surface
-  Analysis), on the same binding energies.
+  Analysis), on the same binding energies (the solid-state ones included).
+- Auger intensities: xraylib's fluorescence and Auger yields (FluorYield,
+  AugerYield), Coster-Kronig transfer probabilities (CosKronTransProb) and
+  Auger rates (AugerRate, the EADL rates of Perkins et al., UCRL-50400
+  Vol. 30 (1991)). A line WXY (vacancy W filled, holes left in groups X and
+  Y) at photon energy hv gives sum over its feeding levels i of
+  factor_i x sigma_i(hv), factor_i = T(i->W) x a_W x s_W(XY): T the
+  probability that a vacancy in i becomes one in W through Coster-Kronig
+  transitions (1 for W itself; chains such as L1->L2->L3 included), a_W the
+  Auger yield of W (xraylib's, which leaves out the Coster-Kronig share; where
+  xraylib has none, 1 less its fluorescence yield and Coster-Kronig
+  probabilities, those it has), s_W(XY) the share of W's Auger decays that
+  leave holes in X and Y: the sum of the rates of every component the named
+  line groups (KL23L23 = K-L2L2 + K-L2L3 + K-L3L2 + K-L3L3) over the sum of
+  all of W's rates. xraylib has rates for K vacancies from C and L vacancies
+  from Mg only; elsewhere (Li to B, and every M and N vacancy) the share is
+  estimated: the number of electron pairs the two groups offer (n_X n_Y, or
+  n_X^2 / 2 for both holes in one group) times a factor per pair of orbital
+  types (s-s, s-p, ..., d-d) that is the mean ratio of xraylib's L3 shares to
+  those pair counts over Zn to U (an f hole taking the factor of a d hole),
+  normalised over the family's own pairs. A line is kept when its share
+  reaches AUGER_LOWEST_SHARE. A line carries up to three feeding levels: W
+  and the two others of its shell that pass it the most vacancies.
+- Density and atomic mass: xraydb's atomic_density and atomic_mass. Bulk
+  plasmon: the free-electron energy 28.82 x sqrt(Nv x density / A) eV; Nv,
+  the electrons outside the last closed shell (valence_electrons below);
+  surface plasmon: bulk / sqrt(2). The gases get none.
 
 The cross-sections are carried on a fixed logarithmic grid of photon
 energies, 100 eV to 10 keV in GRID_STEPS_PER_DECADE steps a decade. A line
@@ -19,15 +60,18 @@ keeps only the grid points (knots) above its edge that log-log interpolation
 needs to stay within KNOT_TOLERANCE of xraylib: near an edge, where
 d-subshell cross-sections rise thirtyfold within a few per cent of energy, the
 knots are close; far above it, where the curve is nearly a power law, a few
-suffice. Where xraydb puts an edge below xraylib's, the cross-section is
-held at xraylib's value at its own edge down to xraydb's. The script then
-measures the interpolation against xraylib at random energies and writes
-the figure into the table's heading.
+suffice. Where the level table puts an edge below xraylib's, the
+cross-section is held at xraylib's value at its own edge down to the table's.
+The script then measures the interpolation against xraylib at random
+energies and writes the figure into the table's heading, with the plasmon
+energies against measured ones, the pair factors and what the feeding
+levels left out would have added.
 
 Run with Debian's own interpreter (/usr/bin/python3), which sees both
 packages: /usr/bin/python3 data/make_line_table.py [output]
 """
 import bisect
+import itertools
 import math
 import os
 import random
@@ -37,6 +81,8 @@ import sys
 import numpy
 import xraydb
 import xraylib
+
+import solid_state
 
 LOWEST_Z = 3
 HIGHEST_Z = 92
@@ -72,18 +118,53 @@ LEVELS = [
 ]
 TWO_J = {iupac: two_j for iupac, _, _, _, two_j in LEVELS}
 
-# The Auger transitions computed per element: (family, first Z, last Z,
-# transitions), each where the level table has its levels.
-AUGER_SERIES = [
-    ("KLL", 3, 20, ["KL23L23"]),
-    ("KLL", 10, 20, ["KL1L23"]),
-    ("LMM", 21, 36, ["L3M45M45", "L3M23M45", "L3M23M23", "L2M45M45"]),
-    ("MNN", 37, 58, ["M5N45N45", "M4N45N45"]),
-    ("MNN", 72, 83, ["M5N67N67", "M4N67N67"]),
-    ("NOO", 72, 92, ["N7O45O45", "N6O45O45"]),
+# The Auger families: name, the initial vacancies, the shell of the two final
+# holes. M1-M3 and N1-N3 vacancies are left out: they decay mostly by
+# (super-)Coster-Kronig transitions within their shell, into broad, weak lines.
+AUGER_FAMILIES = [
+    ("KLL", ["K"], "L"),
+    ("LMM", ["L1", "L2", "L3"], "M"),
+    ("MNN", ["M4", "M5"], "N"),
+    ("NOO", ["N4", "N5", "N6", "N7"], "O"),
 ]
-# Li has no 2p level in the table: its KLL line is KL1L1.
-AUGER_FALLBACK = {"KL23L23": "KL1L1"}
+# The final holes' groups of a shell: a group's name, its levels, its l.
+FINAL_GROUPS = {
+    "L": [("1", ["L1"], 0), ("23", ["L2", "L3"], 1)],
+    "M": [("1", ["M1"], 0), ("23", ["M2", "M3"], 1), ("45", ["M4", "M5"], 2)],
+    "N": [("1", ["N1"], 0), ("23", ["N2", "N3"], 1), ("45", ["N4", "N5"], 2),
+          ("67", ["N6", "N7"], 3)],
+    "O": [("1", ["O1"], 0), ("23", ["O2", "O3"], 1), ("45", ["O4", "O5"], 2)],
+}
+SHELL_LEVELS = {
+    "K": ["K"], "L": ["L1", "L2", "L3"], "M": ["M1", "M2", "M3", "M4", "M5"],
+    "N": ["N1", "N2", "N3", "N4", "N5", "N6", "N7"],
+}
+# A line whose share of its initial vacancy's Auger decays is below this is
+# left out.
+AUGER_LOWEST_SHARE = 0.02
+AUGER_FEEDS = 3
+# The elements whose L3 rates give the estimate's pair factors: Zn to U,
+# whose M shell is full.
+PAIR_FACTOR_FIRST_Z = 30
+# Where the feeding levels left out are measured: Mg and Al K-alpha, Ag
+# L-alpha, Cr and Ga K-alpha.
+FEED_CHECK_PHOTONS = [1253.6, 1486.6, 2984.3, 5414.7, 9251.7]
+
+# Elements that are gases at room temperature get no plasmon.
+GASES = {"N", "O", "F", "Ne", "Cl", "Ar", "Kr", "Xe", "Rn"}
+# Measured bulk plasmon energies, for the heading: (symbol, eV, source).
+# Cu's loss is no free-electron plasmon (its d electrons take part): it shows
+# where the free-electron rule stops.
+PLASMON_LOSSES_1955 = ("energy losses of 25-115 keV electrons in foils, Phys. Rev. 100 (1955) "
+                       "1078, doi:10.1103/PhysRev.100.1078")
+MEASURED_PLASMONS = [
+    ("Mg", 10.7, PLASMON_LOSSES_1955),
+    ("Al", 14.9, PLASMON_LOSSES_1955),
+    ("Cu", 22.6, PLASMON_LOSSES_1955),
+    ("Na", 5.4, "plasma frequency from the optical constants, 5.4 +- 0.2 eV, 'Observation of "
+                "Surface Plasmons and Measurement of the Optical Constants for Sodium and "
+                "Potassium', Phys. Rev. B (1971)"),
+]
 
 
 def read_xraydb_levels():
@@ -116,16 +197,53 @@ def xraylib_edge(z, iupac):
         return 0.0
 
 
+def tabulated_level(symbol, iupac):
+    return XRAYDB_LEVELS.get(symbol, {}).get(iupac)
+
+
+SOLID_STATE_LEVELS = solid_state.read_solid_state_levels()
+SOLID_STATE_OFFSETS = solid_state.level_offsets(SOLID_STATE_LEVELS, tabulated_level)
+
+
 def level_energy(z, iupac):
     """The Fermi-referenced binding energy in eV, or None: xraydb's, else
-    xraylib's for an occupied level."""
-    energy = XRAYDB_LEVELS.get(xraydb.atomic_symbol(z), {}).get(iupac)
-    if energy is not None:
-        return energy
-    edge = xraylib_edge(z, iupac)
-    if edge > 0 and electrons(z, iupac) > 0:
-        return edge
-    return None
+    xraylib's for an occupied level, moved to the solid state for the
+    elements of data/solid_state_levels.csv."""
+    symbol = xraydb.atomic_symbol(z)
+    energy = tabulated_level(symbol, iupac)
+    if energy is None:
+        edge = xraylib_edge(z, iupac)
+        if edge <= 0 or electrons(z, iupac) <= 0:
+            return None
+        energy = edge
+    return energy + SOLID_STATE_OFFSETS.get(symbol, 0.0)
+
+
+def read_core_widths():
+    """symbol -> {iupac: FWHM in eV} for the widths xraydb gives above zero."""
+    widths = {}
+    for z in range(LOWEST_Z, HIGHEST_Z + 2):
+        symbol = xraydb.atomic_symbol(z)
+        found = xraydb.core_width(symbol) or []
+        widths[symbol] = {edge: width for edge, width in found if width and width > 0}
+    return widths
+
+
+CORE_WIDTHS = read_core_widths()
+
+
+def core_width(z, iupac):
+    """The level's lifetime width (FWHM, eV) and whether xraydb gives it for
+    this element: else the same level's width in the nearest element that has
+    one (the lower on a tie)."""
+    for distance in range(0, HIGHEST_Z):
+        for other in (z - distance, z + distance):
+            if other < LOWEST_Z or other > HIGHEST_Z + 1:
+                continue
+            width = CORE_WIDTHS[xraydb.atomic_symbol(other)].get(iupac)
+            if width is not None:
+                return width, distance == 0
+    raise ValueError("no element has a width for %s" % iupac)
 
 
 def xraylib_cross_section(z, iupac, photon):
@@ -227,8 +345,10 @@ def photo_lines(z):
         # Eu 4f: xraylib carries no cross-sections, so the table carries no line.
         if not has_cross_sections(z, iupac):
             continue
+        width, tabulated = core_width(z, iupac)
         lines.append({"iupac": iupac, "name": name, "n": n, "l": l, "twoJ": two_j,
                       "binding": binding, "electrons": count, "order": order,
+                      "width": width, "widthTabulated": tabulated,
                       "knots": select_knots(z, iupac, binding)})
     lines.sort(key=lambda line: (-line["binding"], line["order"]))
     return lines
@@ -247,39 +367,249 @@ def group_energy(z, shell, subshells):
     return weighted / weights if weights else None
 
 
-def auger_levels(name):
-    """"KL23L23" -> [("K", ""), ("L", "23"), ("L", "23")]."""
-    return re.findall(r"([KLMNO])([0-9]*)", name)
-
-
-def auger_energy(z, name):
+def auger_energy(z, initial, shell, first, second):
     """Kinetic energy referred to the Fermi level by the Z+1 approximation:
     E(WXY) = E_W(Z) - [E_X(Z) + E_X(Z+1)]/2 - [E_Y(Z) + E_Y(Z+1)]/2.
     None when a level is missing."""
-    (w_shell, w_sub), x, y = auger_levels(name)
-    initial = level_energy(z, w_shell + w_sub)
-    final = [group_energy(zz, shell, sub) for shell, sub in (x, y) for zz in (z, z + 1)]
-    if initial is None or None in final:
-        return None, None
-    return initial - 0.5 * sum(final), initial
+    final = [group_energy(zz, shell, group) for group in (first, second) for zz in (z, z + 1)]
+    if None in final:
+        return None
+    return level_energy(z, initial) - 0.5 * sum(final)
 
 
-def auger_lines(z):
-    lines = []
-    for family, first_z, last_z, names in AUGER_SERIES:
-        if not first_z <= z <= last_z:
+def read_auger_constants():
+    """Initial level -> [(X, Y, xraylib constant)] of xraylib's transitions."""
+    constants = {}
+    for name in dir(xraylib):
+        match = re.fullmatch(r"([KLMNOPQ][0-9]?)_([KLMNOPQ][0-9])([KLMNOPQ][0-9])_AUGER", name)
+        if match:
+            initial, first, second = match.groups()
+            constants.setdefault(initial, []).append((first, second, getattr(xraylib, name)))
+    return constants
+
+
+AUGER_CONSTANTS = read_auger_constants()
+
+
+def xraylib_rates(z, initial):
+    """{(X, Y): rate} of the initial vacancy's Auger transitions, {} where
+    xraylib has none."""
+    rates = {}
+    for first, second, constant in AUGER_CONSTANTS.get(initial, []):
+        try:
+            rate = xraylib.AugerRate(z, constant)
+        except ValueError:
             continue
-        for name in names:
-            energy, initial = auger_energy(z, name)
-            if energy is None and name in AUGER_FALLBACK:
-                name = AUGER_FALLBACK[name]
-                energy, initial = auger_energy(z, name)
-            if energy is None or energy < LOWEST_AUGER_EV or energy >= initial:
+        if rate > 0:
+            rates[(first, second)] = rates.get((first, second), 0.0) + rate
+    return rates
+
+
+def group_pairs(shell):
+    """The unordered pairs of a shell's final-hole groups, inner group first."""
+    return list(itertools.combinations_with_replacement(FINAL_GROUPS[shell], 2))
+
+
+def rate_shares(rates, shell, normalise_within_shell=False):
+    """{(group, group): share} of each pair of groups from xraylib's rates:
+    the rates of every component the pair groups over all of the vacancy's
+    rates, or over those of the shell's own pairs."""
+    shares = {}
+    for first, second in group_pairs(shell):
+        shares[(first[0], second[0])] = sum(
+            rate for (x, y), rate in rates.items()
+            if (x in first[1] and y in second[1]) or (x in second[1] and y in first[1]))
+    total = sum(shares.values()) if normalise_within_shell else sum(rates.values())
+    return {pair: share / total for pair, share in shares.items()} if total > 0 else {}
+
+
+def pair_count(z, first, second):
+    """The electron pairs two groups offer: n_X n_Y, or n_X^2 / 2 for one
+    group (so that a valence band of one electron an atom still gives its
+    line, as Li's KVV)."""
+    n_first = sum(electrons(z, level) for level in first[1])
+    if first is second:
+        return n_first * n_first / 2.0
+    return n_first * sum(electrons(z, level) for level in second[1])
+
+
+def pair_type(first, second):
+    """The orbital types of a pair, an f hole counted as a d hole."""
+    return tuple(sorted((min(first[2], 2), min(second[2], 2))))
+
+
+def counted_shares(z, shell, factors):
+    """{(group, group): share} by the estimate: pair counts times the pair
+    type's factor, normalised over the shell's pairs."""
+    weights = {}
+    for first, second in group_pairs(shell):
+        weights[(first[0], second[0])] = (pair_count(z, first, second) *
+                                          factors.get(pair_type(first, second), 1.0))
+    total = sum(weights.values())
+    return {pair: weight / total for pair, weight in weights.items()} if total > 0 else {}
+
+
+def derive_pair_factors():
+    """Per pair of orbital types: the mean over Zn to U of xraylib's L3 share
+    (within the LMM pairs) over the pair-count share."""
+    ratios = {}
+    for z in range(PAIR_FACTOR_FIRST_Z, HIGHEST_Z + 1):
+        rates = rate_shares(xraylib_rates(z, "L3"), "M", normalise_within_shell=True)
+        counted = counted_shares(z, "M", {})
+        for first, second in group_pairs("M"):
+            pair = (first[0], second[0])
+            if rates and counted.get(pair, 0) > 0:
+                ratios.setdefault(pair_type(first, second), []).append(rates[pair] / counted[pair])
+    return {kind: sum(values) / len(values) for kind, values in ratios.items()}
+
+
+PAIR_FACTORS = derive_pair_factors()
+
+
+def pair_shares(z, initial, shell):
+    """The shares of the initial vacancy's Auger decays by pair of groups of
+    the shell, and whether they are xraylib's rates (else the estimate)."""
+    rates = xraylib_rates(z, initial)
+    if rates:
+        return rate_shares(rates, shell), True
+    return counted_shares(z, shell, PAIR_FACTORS), False
+
+
+CK_CONSTANTS = {(name[1] + name[2], name[1] + name[3]): getattr(xraylib, name + "_TRANS")
+                for name in ["FL12", "FL13", "FL23", "FM12", "FM13", "FM14", "FM15",
+                             "FM23", "FM24", "FM25", "FM34", "FM35", "FM45"]}
+
+
+def coster_kronig(z, source, target):
+    """xraylib's Coster-Kronig probability from one level to another of the
+    same shell; 0 where it has none."""
+    constant = CK_CONSTANTS.get((source, target))
+    if constant is None:
+        return 0.0
+    try:
+        return xraylib.CosKronTransProb(z, constant)
+    except ValueError:
+        return 0.0
+
+
+def transfer(z, source, target):
+    """The probability that a vacancy in source becomes one in target (a
+    later level of the same shell) through Coster-Kronig transitions, one
+    step or a chain: T(i->W) = f_iW + sum over j between of f_ij T(j->W)."""
+    levels = SHELL_LEVELS[source[0]]
+    between = levels[levels.index(source) + 1:levels.index(target)]
+    return coster_kronig(z, source, target) + sum(
+        coster_kronig(z, source, level) * transfer(z, level, target) for level in between)
+
+
+def auger_yield(z, initial):
+    """The share of the level's vacancies that Auger transitions fill, the
+    Coster-Kronig share left out: xraylib's, else 1 less the fluorescence
+    yield and Coster-Kronig probabilities xraylib has."""
+    try:
+        found = xraylib.AugerYield(z, shell_of(initial))
+        if found > 0:
+            return found
+    except ValueError:
+        pass
+    try:
+        fluorescence = xraylib.FluorYield(z, shell_of(initial))
+    except ValueError:
+        fluorescence = 0.0
+    levels = SHELL_LEVELS.get(initial[0], [initial])
+    later = levels[levels.index(initial) + 1:]
+    return max(0.0, 1.0 - fluorescence - sum(coster_kronig(z, initial, level) for level in later))
+
+
+def feeding_levels(z, initial, photo_index):
+    """[(level, T)] of the initial level and of every earlier level of its
+    shell that passes it vacancies, the table's lines only, most vacancies
+    first (T times the level's electrons) after the initial level."""
+    levels = SHELL_LEVELS.get(initial[0], [initial])
+    earlier = [(level, transfer(z, level, initial))
+               for level in levels[:levels.index(initial)] if level in photo_index]
+    earlier = [(level, t) for level, t in earlier if t > 0]
+    earlier.sort(key=lambda item: -item[1] * electrons(z, item[0]))
+    return [(initial, 1.0)] + earlier
+
+
+def initial_allowed(z, family, initial):
+    """NOO: a 4d vacancy only where the 4f shell is empty (else it decays
+    into 4f), a 4f vacancy only where the 4f shell is full (a core level)."""
+    if family != "NOO":
+        return True
+    f_electrons = electrons(z, "N6") + electrons(z, "N7")
+    return f_electrons == 0 if initial in ("N4", "N5") else f_electrons >= 14
+
+
+def auger_lines(z, photo):
+    """The element's principal Auger lines, by falling kinetic energy."""
+    photo_index = {line["iupac"]: at for at, line in enumerate(photo)}
+    lines = []
+    for family, initials, shell in AUGER_FAMILIES:
+        for initial in initials:
+            if initial not in photo_index or not initial_allowed(z, family, initial):
                 continue
-            lines.append({"name": name, "family": family, "kinetic": energy,
-                          "initial": initial})
-    lines.sort(key=lambda line: -line["kinetic"])
+            binding = photo[photo_index[initial]]["binding"]
+            shares, from_rates = pair_shares(z, initial, shell)
+            yield_ = auger_yield(z, initial)
+            feeds = feeding_levels(z, initial, photo_index)
+            for (first, second), share in sorted(shares.items()):
+                if share < AUGER_LOWEST_SHARE:
+                    continue
+                energy = auger_energy(z, initial, shell, first, second)
+                if energy is None or energy < LOWEST_AUGER_EV or energy >= binding:
+                    continue
+                lines.append({
+                    "name": initial + shell + first + shell + second, "family": family,
+                    "kinetic": energy, "initial": binding, "fromRates": from_rates,
+                    "feeds": [(photo_index[level], t * yield_ * share)
+                              for level, t in feeds[:AUGER_FEEDS]],
+                    "allFeeds": [(level, t * yield_ * share) for level, t in feeds]})
+    lines.sort(key=lambda line: (-line["kinetic"], line["name"]))
     return lines
+
+
+def feeds_left_out(z, lines):
+    """The largest share of an Auger line's intensity that its feeding levels
+    beyond the carried three would add, at the photon energies checked."""
+    worst = (0.0, "")
+    for line in lines:
+        for photon in FEED_CHECK_PHOTONS:
+            parts = [factor * (carried_cross_section(z, level, photon)
+                               if level_energy(z, level) < photon else 0.0)
+                     for level, factor in line["allFeeds"]]
+            if sum(parts) > 0 and sum(parts[AUGER_FEEDS:]) / sum(parts) > worst[0]:
+                worst = (sum(parts[AUGER_FEEDS:]) / sum(parts), "%s %s at %.1f eV" % (
+                    xraydb.atomic_symbol(z), line["name"], photon))
+    return worst
+
+
+def valence_electrons(z):
+    """Nv for the free-electron plasmon: the electrons outside the last
+    closed noble-gas shell, less a full 3d, 4d or 5d shell (Cu, Ag, Au count
+    1; Zn, Cd, Hg 2; Ga to Kr 3 to 8) and less the 4f electrons, which stay
+    on their atoms (the lanthanides count 3, divalent Eu and Yb 2; Hf to Rn
+    as their groups). An open d shell counts: a transition metal's Nv is its
+    group number. The actinides' 5f electrons count with 6d and 7s (Th 4, U 6),
+    as they take part in the bonding of the light actinide metals."""
+    if 57 <= z <= 71:
+        return 2 if z in (63, 70) else 3
+    core = max(shell for shell in (2, 10, 18, 36, 54, 86) if shell < z)
+    outside = z - core - (14 if z > 71 and core == 54 else 0)
+    if core in (18, 36, 54) and outside > 10:
+        outside -= 10
+    return outside
+
+
+def element_properties(z):
+    symbol = xraydb.atomic_symbol(z)
+    density = xraydb.atomic_density(symbol)
+    mass = xraydb.atomic_mass(symbol)
+    valence = valence_electrons(z)
+    bulk = 0.0 if symbol in GASES else 28.82 * math.sqrt(valence * density / mass)
+    return {"density": density, "mass": mass, "valence": valence, "bulk": bulk,
+            "surface": bulk / math.sqrt(2.0)}
 
 
 def interpolate(knots, photon):
@@ -319,29 +649,96 @@ def measure_accuracy(elements):
     return worst
 
 
-def c_float(value):
-    text = "%.6g" % value
+def c_float(value, digits=6):
+    text = "%.*g" % (digits, value)
     if "e" not in text and "." not in text:
         text += ".0"
     return text + "f"
 
 
-def write_table(out, elements, worst):
-    symbols = [xraydb.atomic_symbol(z) for z, _ in elements]
-    knot_count = sum(len(line["knots"]) for _, lines in elements for line in lines)
-    out.write("// Generated by data/make_line_table.py; do not edit. From Debian's\n"
-              "// python3-xraydb %s (public domain: xray_levels, Elam, Ravel and Sieber\n"
-              "// after Williams' X-ray Data Booklet) and python3-xraylib %s\n"
-              "// (BSD-3-Clause: CSb_Photo_Partial x ElectronConfig, Kissel's partial\n"
-              "// cross-sections). Auger energies by the Z+1 approximation (Chung and\n"
-              "// Jenkins, Surf. Sci. 22 (1970) 479). Log-log interpolation between the\n"
-              "// knots is within %.2f %% of xraylib from 1.05 x edge to 10 keV (the\n"
-              "// largest difference at %d random energies a line: %s).\n"
-              % (xraydb.__version__, xraylib.__version__, 100.0 * worst[0],
-                 ACCURACY_SAMPLES_PER_LINE, worst[1]))
+def comment_block(out, text):
+    """Writes text as // comment lines of at most 79 characters."""
+    for paragraph in text.split("\n"):
+        words, line = paragraph.split(), "//"
+        for word in words:
+            if len(line) + 1 + len(word) > 79:
+                out.write(line + "\n")
+                line = "//"
+            line += " " + word
+        out.write(line + "\n")
+
+
+def plasmon_comparison(elements):
+    parts = []
+    for symbol, measured, _source in MEASURED_PLASMONS:
+        bulk = elements[atomic_index(symbol)]["props"]["bulk"]
+        parts.append("%s %.2f against %.2f (%+.2f)" % (symbol, bulk, measured, bulk - measured))
+    return "; ".join(parts)
+
+
+def atomic_index(symbol):
+    return xraydb.atomic_number(symbol) - LOWEST_Z
+
+
+def write_heading(out, elements, figures):
+    solid = "; ".join("%s %s %.2f eV (%s)" % (symbol, row["level"], row["binding"], row["compound"])
+                      for symbol, row in sorted(SOLID_STATE_LEVELS.items(),
+                                                key=lambda item: xraydb.atomic_number(item[0])))
+    gases = ", ".join(symbol for symbol in sorted(GASES, key=xraydb.atomic_number)
+                      if symbol not in SOLID_STATE_LEVELS)
+    factors = ", ".join("%s-%s %.2f" % ("spd"[a], "spd"[b], factor)
+                        for (a, b), factor in sorted(PAIR_FACTORS.items()))
+    estimated = sum(1 for element in elements for line in element["photo"]
+                    if not line["widthTabulated"])
+    total = sum(len(element["photo"]) for element in elements)
+    by_source = {}
+    for symbol, value, source in MEASURED_PLASMONS:
+        by_source.setdefault(source, []).append("%s %.1f eV" % (symbol, value))
+    sources = "; ".join("%s: %s" % (", ".join(values), source)
+                        for source, values in by_source.items())
+    comment_block(out, (
+        "Generated by data/make_line_table.py; do not edit.\n"
+        "Binding energies: python3-xraydb %s, xray_levels (public domain: Elam, Ravel and "
+        "Sieber after Williams' X-ray Data Booklet); the elements of "
+        "data/solid_state_levels.csv, which cites its papers, take its solid-state level and "
+        "their other levels move with it: %s; %s keep the gas values.\n"
+        "Cross-sections: python3-xraylib %s (BSD-3-Clause: CSb_Photo_Partial x "
+        "ElectronConfig, Kissel's partial cross-sections). Log-log interpolation between the "
+        "knots is within %.2f %% of xraylib from 1.05 x edge to 10 keV (the largest difference "
+        "at %d random energies a line: %s).\n"
+        "Lifetime widths (FWHM): xraydb's core_width (public domain: Krause and Oliver, J. "
+        "Phys. Chem. Ref. Data 8 (1979) 329; Keski-Rahkonen and Krause, At. Data Nucl. Data "
+        "Tables 14 (1974) 139); %d of %d lines, which it gives no width above zero, take the "
+        "same level's width of the nearest element that has one.\n"
+        "Auger energies: the Z+1 approximation (Chung and Jenkins, Surf. Sci. 22 (1970) 479). "
+        "Auger intensities: xraylib's Auger and fluorescence yields, Coster-Kronig "
+        "probabilities and Auger rates (EADL, Perkins et al., UCRL-50400 Vol. 30, 1991); "
+        "where it has no rates (Li to B, every M and N vacancy) the share of a pair of hole "
+        "groups is its electron pairs times the factor of its orbital types, the mean ratio "
+        "of xraylib's L3 shares to the pair counts over Zn to U: %s. Lines below %.0f %% of "
+        "their vacancy's Auger decays are left out. Feeding levels beyond the three carried "
+        "would add at most %.1f %% to a line (%s).\n"
+        "Plasmons: free-electron bulk energy 28.82 x sqrt(Nv x density / A) eV (density and "
+        "A from xraydb; Nv the electrons outside the last closed shell, less a full d10 and "
+        "the 4f), surface = bulk / sqrt(2); against measured bulk plasmons: %s. Measured: %s."
+        % (xraydb.__version__, solid, gases, xraylib.__version__, 100.0 * figures["accuracy"][0],
+           ACCURACY_SAMPLES_PER_LINE, figures["accuracy"][1], estimated, total, factors,
+           100.0 * AUGER_LOWEST_SHARE, 100.0 * figures["feeds"][0], figures["feeds"][1],
+           plasmon_comparison(elements), sources)))
+
+
+def write_table(out, elements, figures):
+    symbols = [xraydb.atomic_symbol(element["z"]) for element in elements]
+    knot_count = sum(len(line["knots"]) for element in elements for line in element["photo"])
+    write_heading(out, elements, figures)
     out.write("#define LINE_TABLE_GRID_STEPS_PER_DECADE %d\n" % GRID_STEPS_PER_DECADE)
-    out.write("#define LINE_TABLE_LOWEST_Z %d\n#define LINE_TABLE_HIGHEST_Z %d\n\n"
+    out.write("#define LINE_TABLE_LOWEST_Z %d\n#define LINE_TABLE_HIGHEST_Z %d\n"
               % (LOWEST_Z, HIGHEST_Z))
+    out.write("static_assert(LINE_TABLE_AUGER_FEEDS == %d, \"feeding places a line\");\n"
+              % AUGER_FEEDS)
+    longest = max(len(line["name"]) for element in elements for line in element["auger"])
+    out.write("static_assert(LINE_TABLE_AUGER_NAME > %d, \"the longest Auger line name\");\n\n"
+              % longest)
     out.write("static const char LINE_TABLE_SYMBOLS[][3] = {\n")
     for at in range(0, len(symbols), 15):
         out.write("    " + " ".join('"%s",' % s for s in symbols[at:at + 15]) + "\n")
@@ -349,20 +746,22 @@ def write_table(out, elements, worst):
     write_photo_lines(out, elements)
     write_knots(out, elements, knot_count)
     write_auger_lines(out, elements)
+    write_properties(out, elements)
 
 
 def write_photo_lines(out, elements):
-    out.write("// name, n, l, 2j, binding energy (eV), electrons, first knot, knots\n")
+    out.write("// name, n, l, 2j, binding energy (eV), electrons, width (eV), first knot, knots\n")
     out.write("static const PhotoLine LINE_TABLE_PHOTO_LINES[] = {\n")
     starts, knot = [0], 0
-    for z, lines in elements:
-        out.write("    // %s\n" % xraydb.atomic_symbol(z))
-        for line in lines:
-            out.write('    {"%s", %d, %d, %d, %s, %s, %d, %d},\n' % (
+    for element in elements:
+        out.write("    // %s\n" % xraydb.atomic_symbol(element["z"]))
+        for line in element["photo"]:
+            out.write('    {"%s", %d, %d, %d, %s, %s, %s, %d, %d},\n' % (
                 line["name"], line["n"], line["l"], line["twoJ"], c_float(line["binding"]),
-                c_float(line["electrons"]), knot, len(line["knots"])))
+                c_float(line["electrons"]), c_float(line["width"], 4), knot,
+                len(line["knots"])))
             knot += len(line["knots"])
-        starts.append(starts[-1] + len(lines))
+        starts.append(starts[-1] + len(element["photo"]))
     out.write("};\n\n// Each element's first line, and the end of the last one's.\n")
     write_starts(out, "LINE_TABLE_PHOTO_STARTS", starts)
 
@@ -379,13 +778,13 @@ def write_knots(out, elements, knot_count):
               "// (photon energy 100 eV x 10^(step / LINE_TABLE_GRID_STEPS_PER_DECADE)) and\n"
               "// the per-atom cross-section there, in barns.\n")
     out.write("static const unsigned short LINE_TABLE_KNOT_STEPS[%d] = {\n" % knot_count)
-    for _, lines in elements:
-        for line in lines:
+    for element in elements:
+        for line in element["photo"]:
             write_rows(out, ["%d," % step for step, _ in line["knots"]], 16)
     out.write("};\n\n")
     out.write("static const float LINE_TABLE_KNOT_BARNS[%d] = {\n" % knot_count)
-    for _, lines in elements:
-        for line in lines:
+    for element in elements:
+        for line in element["photo"]:
             write_rows(out, [c_float(value) + "," for _, value in line["knots"]], 8)
     out.write("};\n\n")
 
@@ -396,28 +795,60 @@ def write_rows(out, items, per_row):
 
 
 def write_auger_lines(out, elements):
-    out.write("// name, family, kinetic energy (eV, Fermi level), initial level's binding (eV)\n")
+    out.write("// name, family, kinetic energy (eV, Fermi level), initial level's binding (eV),\n"
+              "// feeding levels, their places among the element's photoelectron lines and\n"
+              "// their factors (intensity = sum of factor x the line's cross-section);\n"
+              "// \"estimated\": the share is the pair-count estimate, not xraylib's rates\n")
     out.write("static const AugerLine LINE_TABLE_AUGER_LINES[] = {\n")
     starts = [0]
-    for z, _ in elements:
-        lines = auger_lines(z)
-        for line in lines:
-            out.write('    {"%s", "%s", %s, %s}, // %s\n' % (
+    for element in elements:
+        symbol = xraydb.atomic_symbol(element["z"])
+        for line in element["auger"]:
+            # Unused feeding places are left to the initialiser's zeros.
+            feeds = line["feeds"]
+            out.write('    {"%s", "%s", %s, %s, %d, {%s}, {%s}}, // %s\n' % (
                 line["name"], line["family"], c_float(round(line["kinetic"], 2)),
-                c_float(line["initial"]), xraydb.atomic_symbol(z)))
-        starts.append(starts[-1] + len(lines))
+                c_float(line["initial"]), len(line["feeds"]),
+                ", ".join("%d" % place for place, _ in feeds),
+                ", ".join(c_float(factor, 4) for _, factor in feeds),
+                symbol + ("" if line["fromRates"] else ", estimated")))
+        starts.append(starts[-1] + len(element["auger"]))
     out.write("};\n\n")
     write_starts(out, "LINE_TABLE_AUGER_STARTS", starts)
+
+
+def write_properties(out, elements):
+    out.write("// density (g/cm3), atomic mass, valence electrons, bulk and surface plasmon (eV)\n")
+    out.write("static const ElementProperties LINE_TABLE_PROPERTIES[] = {\n")
+    for element in elements:
+        props = element["props"]
+        out.write("    {%s, %s, %d, %s, %s}, // %s\n" % (
+            c_float(props["density"], 5), c_float(props["mass"], 7), props["valence"],
+            c_float(round(props["bulk"], 2)), c_float(round(props["surface"], 2)),
+            xraydb.atomic_symbol(element["z"])))
+    out.write("};\n")
 
 
 def main():
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "line_table.inc")
-    elements = [(z, photo_lines(z)) for z in range(LOWEST_Z, HIGHEST_Z + 1)]
-    worst = measure_accuracy(elements)
-    print("largest difference from xraylib: %.3f %% (%s)" % (100.0 * worst[0], worst[1]))
+    elements = []
+    for z in range(LOWEST_Z, HIGHEST_Z + 1):
+        photo = photo_lines(z)
+        elements.append({"z": z, "photo": photo, "auger": auger_lines(z, photo),
+                         "props": element_properties(z)})
+    figures = {"accuracy": measure_accuracy([(e["z"], e["photo"]) for e in elements]),
+               "feeds": max(feeds_left_out(e["z"], e["auger"]) for e in elements)}
+    print("largest difference from xraylib: %.3f %% (%s)" % (
+        100.0 * figures["accuracy"][0], figures["accuracy"][1]))
+    print("feeding levels left out add at most %.2f %% (%s)" % (
+        100.0 * figures["feeds"][0], figures["feeds"][1]))
+    print("pair factors: %s" % PAIR_FACTORS)
+    print("plasmons: %s" % plasmon_comparison(elements))
+    print("lines: %d photoelectron, %d Auger" % (
+        sum(len(e["photo"]) for e in elements), sum(len(e["auger"]) for e in elements)))
     with open(target, "w", newline="\n") as out:
-        write_table(out, elements, worst)
+        write_table(out, elements, figures)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,15 @@
 // The carried line table without xraylib: line names as data files write
 // them, element symbols, the table's own order and ranges, cross-section
-// ratios and Auger energies against published values.
+// ratios, Auger energies and intensities, solid-state levels, widths and
+// plasmons against published values.
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,41 @@ const PhotoLine* NamedLine(const char* symbol, const char* name)
     EXPECT_NE(line, nullptr) << symbol << " " << name;
     return line;
 }
+
+const AugerLine* NamedAugerLine(const char* symbol, const char* name)
+{
+    size_t count = 0;
+    const AugerLine* lines = ElementAugerLines(AtomicNumber(symbol), &count);
+    for (size_t i = 0; i < count; i++)
+        if (strcmp(lines[i].name, name) == 0)
+            return &lines[i];
+    return NULL;
+}
+
+// The XPS name of an Auger line's initial level: "L3M45M45" -> "2p3/2".
+std::string InitialLevelName(const char* augerName)
+{
+    static const char* const NAMES[][8] = {
+        {"1s"},
+        {"2s", "2p1/2", "2p3/2"},
+        {"3s", "3p1/2", "3p3/2", "3d3/2", "3d5/2"},
+        {"4s", "4p1/2", "4p3/2", "4d3/2", "4d5/2", "4f5/2", "4f7/2"},
+    };
+    const char* shells = "KLMN";
+    const char* shell = strchr(shells, augerName[0]);
+    if (shell == NULL || augerName[0] == '\0')
+        return "";
+    if (augerName[0] == 'K')
+        return "1s";
+    int sub = augerName[1] - '1';
+    if (sub < 0 || sub >= 7)
+        return "";
+    const char* name = NAMES[shell - shells][sub];
+    return name != NULL ? name : "";
+}
+
+const double LINE_TABLE_TEST_MG_KALPHA = 1253.6;
+const double LINE_TABLE_TEST_AL_KALPHA = 1486.6;
 
 } // namespace
 
@@ -233,8 +272,9 @@ TEST(LineTable, CrossSectionRatiosAreScofieldsAtAlKalpha)
 }
 
 // The Z+1 estimates against measured Auger energies (Briggs and Seah,
-// Practical Surface Analysis; Wagner's tables): within 6 eV of the published
-// range.
+// Practical Surface Analysis; Wagner's tables; the L23VV lines of Mg, Al and
+// Si and Au's N67VV from Davis et al., Handbook of Auger Electron
+// Spectroscopy, 1976): within 6 eV of the published range.
 TEST(LineTable, AugerEnergiesAreNearPublishedValues)
 {
     struct Case {
@@ -247,15 +287,12 @@ TEST(LineTable, AugerEnergiesAreNearPublishedValues)
         {"Mg", "KL23L23", "KLL", 1180.0, 1186.0}, {"Fe", "L3M45M45", "LMM", 703.0, 703.0},
         {"Ni", "L3M45M45", "LMM", 846.0, 848.0},  {"Cu", "L3M45M45", "LMM", 918.6, 918.6},
         {"Zn", "L3M45M45", "LMM", 992.0, 992.0},  {"Ag", "M4N45N45", "MNN", 357.8, 357.8},
-        {"Ag", "M5N45N45", "MNN", 351.8, 351.8},
+        {"Ag", "M5N45N45", "MNN", 351.8, 351.8},  {"Mg", "L3M1M1", "LMM", 45.0, 45.0},
+        {"Al", "L3M1M23", "LMM", 68.0, 68.0},     {"Si", "L3M23M23", "LMM", 92.0, 92.0},
+        {"Au", "N7O45O45", "NOO", 69.0, 69.0},
     };
     for (const Case& test : cases) {
-        size_t count = 0;
-        const AugerLine* lines = ElementAugerLines(AtomicNumber(test.symbol), &count);
-        const AugerLine* found = NULL;
-        for (size_t i = 0; i < count; i++)
-            if (strcmp(lines[i].name, test.name) == 0)
-                found = &lines[i];
+        const AugerLine* found = NamedAugerLine(test.symbol, test.name);
         ASSERT_NE(found, nullptr) << test.symbol << " " << test.name;
         EXPECT_STREQ(found->family, test.family);
         EXPECT_GE(found->kineticEnergy, test.lowest - 6.0) << test.symbol << " " << test.name;
@@ -264,12 +301,15 @@ TEST(LineTable, AugerEnergiesAreNearPublishedValues)
 }
 
 // An Auger line's family is its levels' shells; its electron leaves with less
-// energy than its initial vacancy holds; the lines come by falling energy.
+// energy than its initial vacancy holds; the lines come by falling energy, each
+// name once. Its first feeding line is its initial level, the others deeper
+// levels of the same shell, each fed with a probability of at most one.
 TEST(LineTable, AugerLinesAreConsistent)
 {
     for (unsigned z = 3; z <= 92; z++) {
-        size_t count = 0;
+        size_t count = 0, photoCount = 0;
         const AugerLine* lines = ElementAugerLines(z, &count);
+        const PhotoLine* photo = ElementPhotoLines(z, &photoCount);
         for (size_t i = 0; i < count; i++) {
             const AugerLine& line = lines[i];
             SCOPED_TRACE("Z " + std::to_string(z) + " " + line.name);
@@ -283,6 +323,23 @@ TEST(LineTable, AugerLinesAreConsistent)
             if (i > 0) {
                 EXPECT_LE(line.kineticEnergy, lines[i - 1].kineticEnergy);
             }
+            for (size_t j = 0; j < i; j++)
+                EXPECT_STRNE(lines[j].name, line.name);
+            ASSERT_GE(line.feedCount, 1u);
+            ASSERT_LE(line.feedCount, LINE_TABLE_AUGER_FEEDS);
+            for (unsigned f = 0; f < line.feedCount; f++) {
+                ASSERT_LT(line.feedLines[f], photoCount);
+                const PhotoLine& fed = photo[line.feedLines[f]];
+                EXPECT_GT(line.feedFactors[f], 0.0f);
+                EXPECT_LE(line.feedFactors[f], 1.0f);
+                EXPECT_EQ(fed.n, photo[line.feedLines[0]].n) << fed.name;
+                if (f == 0) {
+                    EXPECT_EQ(fed.name, InitialLevelName(line.name));
+                    EXPECT_EQ(fed.bindingEnergy, line.initialBinding);
+                } else {
+                    EXPECT_GT(fed.bindingEnergy, line.initialBinding) << fed.name;
+                }
+            }
         }
     }
     // Every series has its lines where the levels allow them.
@@ -291,4 +348,189 @@ TEST(LineTable, AugerLinesAreConsistent)
         ElementAugerLines(AtomicNumber(symbol), &count);
         EXPECT_GT(count, 0u) << symbol;
     }
+}
+
+// Every principal line of a family, not only the strongest: KLL's three, the
+// LMM lines of both 2p levels with each pair of M holes, MNN and NOO lines of
+// both spin-orbit partners.
+TEST(LineTable, AugerFamiliesHaveTheirPrincipalLines)
+{
+    struct Case {
+        const char* symbol;
+        const char* names[6];
+    } cases[] = {
+        {"Mg", {"KL1L1", "KL1L23", "KL23L23"}},
+        {"Cu", {"L3M45M45", "L2M45M45", "L3M23M45", "L2M23M45", "L3M23M23", "L2M23M23"}},
+        {"Zn", {"L3M45M45", "L2M45M45", "L3M23M45", "L3M23M23"}},
+        {"Ag", {"M5N45N45", "M4N45N45", "M5N23N45", "M4N23N45"}},
+        {"Au", {"M5N67N67", "M4N67N67", "M5N45N67", "N7O45O45", "N6O45O45"}},
+        {"Xe", {"M5N45N45", "M4N45N45", "N5O23O23", "N4O23O23"}},
+    };
+    for (const Case& test : cases) {
+        for (const char* name : test.names) {
+            if (name != NULL) {
+                EXPECT_NE(NamedAugerLine(test.symbol, name), nullptr) << test.symbol << " " << name;
+            }
+        }
+    }
+}
+
+// Expected Auger intensities at a photon energy: none below the initial
+// level's edge, Cu's L3M45M45 the strongest of its LMM lines, Ag's MNN pair
+// in the 3:2 of their 3d5/2 and 3d3/2 vacancies, and nothing for another
+// element's line or a photon energy outside the table.
+TEST(LineTable, AugerIntensityNeedsThePhotonsThatStartIt)
+{
+    unsigned magnesium = AtomicNumber("Mg");
+    const AugerLine* mgKll = NamedAugerLine("Mg", "KL23L23");
+    ASSERT_NE(mgKll, nullptr);
+    EXPECT_EQ(AugerIntensity(magnesium, mgKll, LINE_TABLE_TEST_MG_KALPHA), 0.0); // below Mg 1s
+    EXPECT_GT(AugerIntensity(magnesium, mgKll, LINE_TABLE_TEST_AL_KALPHA), 0.0);
+    EXPECT_GT(AugerIntensity(magnesium, mgKll, 10000.0), 0.0);
+    EXPECT_EQ(AugerIntensity(magnesium, mgKll, NAN), 0.0);
+    EXPECT_EQ(AugerIntensity(magnesium, mgKll, 10000.5), 0.0);
+    EXPECT_EQ(AugerIntensity(AtomicNumber("Al"), mgKll, LINE_TABLE_TEST_AL_KALPHA), 0.0);
+    EXPECT_EQ(AugerIntensity(magnesium, NULL, LINE_TABLE_TEST_AL_KALPHA), 0.0);
+
+    unsigned copper = AtomicNumber("Cu");
+    size_t count = 0;
+    const AugerLine* lines = ElementAugerLines(copper, &count);
+    const AugerLine* strongest = NULL;
+    double strongestIntensity = 0;
+    for (size_t i = 0; i < count; i++) {
+        double intensity = AugerIntensity(copper, &lines[i], LINE_TABLE_TEST_AL_KALPHA);
+        if (strcmp(lines[i].family, "LMM") == 0 && intensity > strongestIntensity) {
+            strongest = &lines[i];
+            strongestIntensity = intensity;
+        }
+    }
+    ASSERT_NE(strongest, nullptr);
+    EXPECT_STREQ(strongest->name, "L3M45M45");
+    // An Auger line is a few tenths of the photoelectron line of its vacancy.
+    double copper2p = LineCrossSection(copper, NamedLine("Cu", "2p3/2"), LINE_TABLE_TEST_AL_KALPHA);
+    EXPECT_GT(strongestIntensity, 0.1 * copper2p);
+    EXPECT_LT(strongestIntensity, copper2p);
+
+    unsigned silver = AtomicNumber("Ag");
+    const AugerLine* m5 = NamedAugerLine("Ag", "M5N45N45");
+    const AugerLine* m4 = NamedAugerLine("Ag", "M4N45N45");
+    ASSERT_TRUE(m5 != NULL && m4 != NULL);
+    double ratio = AugerIntensity(silver, m5, LINE_TABLE_TEST_AL_KALPHA) /
+                   AugerIntensity(silver, m4, LINE_TABLE_TEST_AL_KALPHA);
+    EXPECT_NEAR(ratio, 1.5, 0.15);
+}
+
+// The elements xraydb gives as gases take their solid-state level from
+// data/solid_state_levels.csv and keep their levels' spacing: argon as
+// implanted by sputtering (2p3/2 near 241.5-242 eV, 2p1/2 2.1-2.2 eV above
+// it, 2s near 319 eV as the HarwellXPS guru notes on argon give it) and
+// oxygen of an oxide (O 1s 529.5-531 eV).
+TEST(LineTable, GasesTakeTheirSolidStateLevels)
+{
+    const PhotoLine* ar2p3 = NamedLine("Ar", "2p3/2");
+    const PhotoLine* ar2p1 = NamedLine("Ar", "2p1/2");
+    const PhotoLine* ar2s = NamedLine("Ar", "2s");
+    const PhotoLine* ar1s = NamedLine("Ar", "1s");
+    const PhotoLine* o1s = NamedLine("O", "1s");
+    ASSERT_TRUE(ar2p3 != NULL && ar2p1 != NULL && ar2s != NULL && ar1s != NULL && o1s != NULL);
+    EXPECT_GE(ar2p3->bindingEnergy, 241.5f);
+    EXPECT_LE(ar2p3->bindingEnergy, 242.0f);
+    EXPECT_NEAR(ar2p1->bindingEnergy - ar2p3->bindingEnergy, 2.15, 0.1);
+    EXPECT_NEAR(ar2s->bindingEnergy, 319.0, 1.0);
+    // The whole element moved: its 1s too, by the 2p3/2's offset from the gas
+    // values (3205.9 and 248.4 eV in xraydb's table).
+    EXPECT_NEAR(ar1s->bindingEnergy - ar2p3->bindingEnergy, 3205.9 - 248.4, 0.05);
+    EXPECT_GE(o1s->bindingEnergy, 529.5f);
+    EXPECT_LE(o1s->bindingEnergy, 531.0f);
+}
+
+// The demonstration data and the line table come from the same levels: every
+// record of data/elements.csv (copied beside the tests) is a line of the
+// table at the same energy, the moved gases included.
+TEST(LineTable, DemonstrationDataAgreesWithTheTable)
+{
+    std::ifstream csv("elements.csv");
+    ASSERT_TRUE(csv.good());
+    std::string row;
+    std::getline(csv, row); // the header
+    size_t records = 0;
+    while (std::getline(csv, row)) {
+        std::istringstream fields(row);
+        std::string symbol, line, formula, energy;
+        std::getline(fields, symbol, ',');
+        std::getline(fields, line, ',');
+        std::getline(fields, formula, ',');
+        std::getline(fields, energy, ',');
+        const PhotoLine* found = FindPhotoLine(AtomicNumber(symbol.c_str()), line.c_str());
+        ASSERT_NE(found, nullptr) << row;
+        EXPECT_NEAR(found->bindingEnergy, strtod(energy.c_str(), NULL), 0.006) << row;
+        records++;
+    }
+    EXPECT_GT(records, 0u);
+}
+
+// Lifetime widths: positive and below the broadest deep levels' few tens of
+// eV, growing with Z for the 1s hole, and an L1 hole (Coster-Kronig decay
+// into L2,3) broader than the L3 hole of the same element.
+TEST(LineTable, LifetimeWidthsAreSane)
+{
+    float previous1s = 0;
+    for (unsigned z = 3; z <= 92; z++) {
+        size_t count = 0;
+        const PhotoLine* lines = ElementPhotoLines(z, &count);
+        const PhotoLine* l1 = NULL;
+        const PhotoLine* l3 = NULL;
+        for (size_t i = 0; i < count; i++) {
+            const PhotoLine& line = lines[i];
+            SCOPED_TRACE("Z " + std::to_string(z) + " " + line.name);
+            EXPECT_GT(line.width, 0.0f);
+            EXPECT_LT(line.width, 30.0f);
+            if (strcmp(line.name, "1s") == 0) {
+                EXPECT_GE(line.width, previous1s);
+                previous1s = line.width;
+            }
+            if (strcmp(line.name, "2s") == 0)
+                l1 = &line;
+            if (strcmp(line.name, "2p3/2") == 0)
+                l3 = &line;
+        }
+        if (l1 != NULL && l3 != NULL && z >= 18) {
+            EXPECT_GT(l1->width, l3->width) << "Z " << z;
+        }
+    }
+}
+
+// The free-electron bulk plasmon against measured ones (Mg 10.7 and Al
+// 14.9 eV: energy losses of fast electrons in foils, Phys. Rev. 100 (1955)
+// 1078; Na 5.4 +- 0.2 eV from its optical constants, "Observation of Surface
+// Plasmons and Measurement of the Optical Constants for Sodium and
+// Potassium", Phys. Rev. B, 1971); the surface plasmon at bulk / sqrt(2); no
+// plasmon for a gas.
+TEST(LineTable, PlasmonsAreNearMeasuredOnes)
+{
+    struct Case {
+        const char* symbol;
+        unsigned valence;
+        double measured, within; // eV
+    } cases[] = {
+        {"Mg", 2, 10.7, 0.5},
+        {"Al", 3, 14.9, 1.0},
+        {"Na", 1, 5.4, 0.6},
+    };
+    for (const Case& test : cases) {
+        const ElementProperties* properties = FindElementProperties(AtomicNumber(test.symbol));
+        ASSERT_NE(properties, nullptr) << test.symbol;
+        EXPECT_EQ(properties->valenceElectrons, test.valence) << test.symbol;
+        EXPECT_NEAR(properties->bulkPlasmon, test.measured, test.within) << test.symbol;
+        EXPECT_NEAR(properties->surfacePlasmon, properties->bulkPlasmon / sqrt(2.0), 0.01);
+    }
+    const ElementProperties* aluminium = FindElementProperties(13);
+    ASSERT_NE(aluminium, nullptr);
+    EXPECT_NEAR(aluminium->density, 2.70, 0.01);
+    EXPECT_NEAR(aluminium->atomicMass, 26.98, 0.01);
+    const ElementProperties* argon = FindElementProperties(AtomicNumber("Ar"));
+    ASSERT_NE(argon, nullptr);
+    EXPECT_EQ(argon->bulkPlasmon, 0.0f);
+    for (unsigned z : {0u, 2u, 93u, 0xFFFFFFFFu})
+        EXPECT_EQ(FindElementProperties(z), nullptr) << z;
 }

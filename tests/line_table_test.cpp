@@ -1,14 +1,17 @@
 // The carried line table beside its source: Debian's xraylib (libxrl-dev)
 // gives the cross-sections the table was made from, and log-log
 // interpolation on the carried knots must stay within 2 % of them from 1.05
-// times a line's edge to 10 keV. xraylib is a check here, never the reader;
+// times a line's edge to 10 keV; the Auger lines' feeding factors are its
+// yields, rates and Coster-Kronig probabilities. xraylib is a check here, never the reader;
 // this test is built natively, only where xraylib is installed.
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <xraylib/xraylib.h>
 
@@ -133,6 +136,128 @@ TEST(LineTableXraylib, LineEnergiesAndElectronsAreXraylibsSubshells)
             if (line.bindingEnergy >= 100) {
                 EXPECT_NEAR(line.bindingEnergy, edge, spread * line.bindingEnergy);
             }
+        }
+    }
+}
+
+namespace
+{
+
+double XraylibAugerRate(unsigned z, int transition)
+{
+    xrl_error* error = NULL;
+    double rate = AugerRate((int)z, transition, &error);
+    return Checked(rate, error);
+}
+
+double XraylibValue(double (*lookup)(int, int, xrl_error**), unsigned z, int which)
+{
+    xrl_error* error = NULL;
+    double value = lookup((int)z, which, &error);
+    return Checked(value, error);
+}
+
+double OrZero(double value)
+{
+    return isnan(value) ? 0 : value;
+}
+
+// A transition's rate, 0 where xraylib has none (it refuses a zero rate).
+double RateOrZero(unsigned z, int transition)
+{
+    return OrZero(XraylibAugerRate(z, transition));
+}
+
+// The share of a vacancy's Auger decays that one named line takes: its
+// components' rates over all the vacancy's rates (xraylib numbers each
+// vacancy's transitions in one run, first to end).
+double XraylibShare(unsigned z, const std::vector<int>& components, int first, int end)
+{
+    double part = 0, all = 0;
+    for (int transition : components)
+        part += RateOrZero(z, transition);
+    for (int transition = first; transition < end; transition++)
+        all += RateOrZero(z, transition);
+    return part / all;
+}
+
+const AugerLine* FindAugerLine(unsigned z, const char* name)
+{
+    size_t count = 0;
+    const AugerLine* lines = ElementAugerLines(z, &count);
+    for (size_t i = 0; i < count; i++)
+        if (strcmp(lines[i].name, name) == 0)
+            return &lines[i];
+    return NULL;
+}
+
+} // namespace
+
+// Each feeding factor is xraylib's Auger yield of the initial vacancy times
+// the line's share of its Auger rates, times the Coster-Kronig probability
+// that a deeper vacancy of the shell moves there (L1 -> L3 directly or
+// through L2).
+TEST(LineTableXraylib, AugerFactorsAreXraylibsYieldsRatesAndTransfers)
+{
+    struct Case {
+        const char* symbol;
+        const char* name;
+        int shell;
+        std::vector<int> components;
+        int first, end; // the vacancy's run of transitions
+    } cases[] = {
+        {"Mg",
+         "KL23L23",
+         K_SHELL,
+         {K_L2L2_AUGER, K_L2L3_AUGER, K_L3L2_AUGER, K_L3L3_AUGER},
+         K_L1L1_AUGER,
+         L1_L2L2_AUGER},
+        {"Si",
+         "L3M23M23",
+         L3_SHELL,
+         {L3_M2M2_AUGER, L3_M2M3_AUGER, L3_M3M2_AUGER, L3_M3M3_AUGER},
+         L3_M1M1_AUGER,
+         M1_M2M2_AUGER},
+        {"Cu",
+         "L3M45M45",
+         L3_SHELL,
+         {L3_M4M4_AUGER, L3_M4M5_AUGER, L3_M5M4_AUGER, L3_M5M5_AUGER},
+         L3_M1M1_AUGER,
+         M1_M2M2_AUGER},
+        {"Cu",
+         "L2M45M45",
+         L2_SHELL,
+         {L2_M4M4_AUGER, L2_M4M5_AUGER, L2_M5M4_AUGER, L2_M5M5_AUGER},
+         L2_L3L3_AUGER,
+         L3_M1M1_AUGER},
+        {"Ag",
+         "L3M45M45",
+         L3_SHELL,
+         {L3_M4M4_AUGER, L3_M4M5_AUGER, L3_M5M4_AUGER, L3_M5M5_AUGER},
+         L3_M1M1_AUGER,
+         M1_M2M2_AUGER},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.symbol) + " " + test.name);
+        unsigned z = AtomicNumber(test.symbol);
+        const AugerLine* line = FindAugerLine(z, test.name);
+        ASSERT_NE(line, nullptr);
+        double expected = XraylibValue(AugerYield, z, test.shell) *
+                          XraylibShare(z, test.components, test.first, test.end);
+        EXPECT_NEAR(line->feedFactors[0], expected, 1e-3 * expected);
+        size_t count = 0;
+        const PhotoLine* photo = ElementPhotoLines(z, &count);
+        // A probability xraylib lacks (f23 below Cu) counts as none.
+        double f12 = OrZero(XraylibValue(CosKronTransProb, z, FL12_TRANS));
+        double f13 = OrZero(XraylibValue(CosKronTransProb, z, FL13_TRANS));
+        double f23 = OrZero(XraylibValue(CosKronTransProb, z, FL23_TRANS));
+        for (unsigned f = 1; f < line->feedCount; f++) {
+            std::string fed = photo[line->feedLines[f]].name;
+            double transfer = fed == "2s"      ? (test.shell == L3_SHELL ? f13 + f12 * f23 : f12)
+                              : fed == "2p1/2" ? f23
+                                               : NAN;
+            EXPECT_NEAR(line->feedFactors[f], transfer * expected, 1e-3 * transfer * expected)
+                << fed;
         }
     }
 }

@@ -1,5 +1,6 @@
 // The carried line table's reader: symbols, lines, cross-sections by log-log
-// interpolation between a line's knots, and the line names of data files.
+// interpolation between a line's knots, Auger intensities from the lines that
+// feed them, element properties, and the line names of data files.
 #include "line_table.h"
 
 #include <math.h>
@@ -66,6 +67,16 @@ double InterpolateKnots(const PhotoLine* line, double step)
     double t = (step - steps[after - 1]) / (steps[after] - steps[after - 1]);
     double low = log(barns[after - 1]);
     return exp(low + (log(barns[after]) - low) * t);
+}
+
+bool IsElementAugerLine(unsigned z, const AugerLine* line)
+{
+    size_t count;
+    const AugerLine* lines = ElementAugerLines(z, &count);
+    for (size_t i = 0; i < count; i++)
+        if (lines + i == line)
+            return true;
+    return false;
 }
 
 // A digit of a line name, ASCII or a UTF-8 subscript (U+2080 to U+2089);
@@ -176,6 +187,25 @@ double LineCrossSection(unsigned z, const PhotoLine* line, double photonEnergy)
     if (!IsElementLine(z, line) || photonEnergy < line->bindingEnergy)
         return 0;
     return InterpolateKnots(line, GridStep(photonEnergy));
+}
+
+double AugerIntensity(unsigned z, const AugerLine* line, double photonEnergy)
+{
+    if (!IsElementAugerLine(z, line))
+        return 0;
+    size_t count;
+    const PhotoLine* lines = ElementPhotoLines(z, &count);
+    double intensity = 0;
+    for (unsigned i = 0; i < line->feedCount && i < LINE_TABLE_AUGER_FEEDS; i++)
+        if (line->feedLines[i] < count)
+            intensity += line->feedFactors[i] *
+                         LineCrossSection(z, lines + line->feedLines[i], photonEnergy);
+    return intensity;
+}
+
+const ElementProperties* FindElementProperties(unsigned z)
+{
+    return IsTableElement(z) ? &LINE_TABLE_PROPERTIES[z - LINE_TABLE_LOWEST_Z] : NULL;
 }
 
 const PhotoLine* FindPhotoLine(unsigned z, const char* lineText)
