@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         energies.push_back(peak.binding);
         heights.push_back(peak.height);
     }
-    SurveySettings settings = {0.5, 0, false, 0, "", {}};
+    SurveySettings settings = {0.5, 0, false, false, 0, "", {}, ""};
 
     double reading = MedianMilliseconds(runs, [] { ReadSurvey(); });
     double finding = MedianMilliseconds(runs, [&] {
@@ -99,13 +99,8 @@ int main(int argc, char** argv)
         FindSpectrumPeaks(blocks[0], &curves);
     });
     double identifying = MedianMilliseconds(runs, [&] {
-        Database db;
-        OpenDatabase(dataPath, &db);
-        if (db.records != NULL) {
-            SurveyAnalysis analysis;
-            AnalysePeakList(&db, settings, energies, heights, &analysis);
-        }
-        CloseDatabase(&db);
+        SurveyAnalysis analysis;
+        AnalyseBlock(settings, blocks[0], &analysis);
     });
     FILE* sink = tmpfile();
     const char* csvArgs[] = {"vantelix-find", "--spectrum", BENCHMARK_SURVEY, "--data", dataPath,
@@ -120,7 +115,7 @@ int main(int argc, char** argv)
            blocks[0].binding.size(), peaks.size(), dataPath, runs);
     printf("  %-44s %8.3f ms\n", "reading the file (text, read whole)", reading);
     printf("  %-44s %8.3f ms\n", "finding the peaks", finding);
-    printf("  %-44s %8.3f ms\n", "identifying (open the data file, rank)", identifying);
+    printf("  %-44s %8.3f ms\n", "peaks and elements of the block (one pass)", identifying);
     printf("  %-44s %8.3f ms\n", "vantelix-find --spectrum in process, csv", whole);
     return 0;
 }

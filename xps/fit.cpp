@@ -66,6 +66,76 @@ std::vector<double> ComputeResidual(const FitProblem& problem,
     return residual;
 }
 
+namespace
+{
+
+// After its master moved, a linked column is brought back within its bounds.
+double ClampLinked(const std::vector<FitColumn>& columns, const std::vector<size_t>& linked,
+                   std::vector<double>* c, std::vector<double>* residual)
+{
+    double largest = 0;
+    for (size_t k : linked) {
+        double lower = 0, upper = 0;
+        FindBounds(columns[k], *c, &lower, &upper);
+        double clamped = std::min(std::max((*c)[k], lower), upper);
+        double change = clamped - (*c)[k];
+        if (change == 0)
+            continue;
+        AddColumn(columns[k], -change, residual);
+        (*c)[k] = clamped;
+        largest = std::max(largest, fabs(change));
+    }
+    return largest;
+}
+
+// Moves a master and its linked columns together by the best common factor:
+// one step that keeps their ratios, which coordinate steps alone approach
+// only slowly when the bounds hold them together.
+double ScaleTogether(const FitProblem& problem, const std::vector<FitColumn>& columns,
+                     size_t master, const std::vector<size_t>& linked, std::vector<double>* c,
+                     std::vector<double>* residual)
+{
+    std::vector<size_t> members = linked;
+    members.push_back(master);
+    double dot = 0, norm = 0;
+    for (size_t k : members) {
+        double a = (*c)[k];
+        if (a == 0)
+            continue;
+        dot += a * WeightedDot(columns[k], problem.weight, *residual);
+        for (size_t l : members) {
+            double b = (*c)[l];
+            if (b == 0)
+                continue;
+            // sum w (a column k)(b column l): the columns' runs overlap rarely.
+            for (const FitRun& run : columns[k].runs)
+                for (const FitRun& other : columns[l].runs) {
+                    size_t from = std::max(run.first, other.first);
+                    size_t to = std::min(run.first + run.values.size(),
+                                         other.first + other.values.size());
+                    for (size_t i = from; i < to; i++)
+                        norm += problem.weight[i] * a * run.values[i - run.first] * b *
+                                other.values[i - other.first];
+                }
+        }
+    }
+    if (!(norm > 0))
+        return 0;
+    double factor = std::max(1 + dot / norm, 0.0);
+    if (factor == 1)
+        return 0;
+    double largest = 0;
+    for (size_t k : members) {
+        double change = (*c)[k] * (factor - 1);
+        AddColumn(columns[k], -change, residual);
+        (*c)[k] += change;
+        largest = std::max(largest, fabs(change));
+    }
+    return largest;
+}
+
+} // namespace
+
 void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& columns,
                   const std::vector<bool>& active, std::vector<double>* coefficients,
                   std::vector<double>* residual, int sweeps)
@@ -77,9 +147,14 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
             c[j] = 0;
     *residual = ComputeResidual(problem, columns, active, c);
     std::vector<double> norms(columns.size(), 0);
-    for (size_t j = 0; j < columns.size(); j++)
-        if (active[j])
-            norms[j] = WeightedNorm(columns[j], problem.weight);
+    std::vector<std::vector<size_t>> linked(columns.size());
+    for (size_t j = 0; j < columns.size(); j++) {
+        if (!active[j])
+            continue;
+        norms[j] = WeightedNorm(columns[j], problem.weight);
+        if (columns[j].link != FIT_NO_LINK && active[columns[j].link])
+            linked[columns[j].link].push_back(j);
+    }
     for (int sweep = 0; sweep < sweeps; sweep++) {
         double largest = 0;
         for (size_t j = 0; j < columns.size(); j++) {
@@ -95,7 +170,13 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
             AddColumn(columns[j], -change, residual);
             c[j] = best;
             largest = std::max(largest, fabs(change) * sqrt(norms[j]));
+            ClampLinked(columns, linked[j], &c, residual);
         }
+        for (size_t j = 0; j < columns.size(); j++)
+            if (active[j] && !linked[j].empty() && c[j] > 0)
+                largest = std::max(largest, ScaleTogether(problem, columns, j, linked[j], &c,
+                                                          residual) *
+                                                sqrt(norms[j]));
         if (largest < 1e-6)
             break;
     }

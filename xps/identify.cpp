@@ -58,6 +58,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
@@ -77,8 +78,13 @@ const double IDENTIFY_VALENCE_BAND = 15.0;   // peaks below: the valence band un
 const double IDENTIFY_LOWEST_KINETIC = 20.0; // eV: the secondary electrons' edge
 const double IDENTIFY_OFFSET_LOW = -2.5;     // eV, a chemical shift below the reference
 const double IDENTIFY_OFFSET_HIGH = 6.5;     // eV, an oxide's main line above its metal's
-const double IDENTIFY_AUGER_OFFSET = 6.0;    // eV either way: Z+1 estimates
-const double IDENTIFY_AUGER_STEP = 1.5;      // eV between the Auger places tried
+// Within these an offset needs no confirmation; beyond, a second line of
+// the element must sit on a peak at the same offset.
+const double IDENTIFY_PLAIN_LOW = -1.5;
+const double IDENTIFY_PLAIN_HIGH = 2.5;
+const double IDENTIFY_CONFIRMING_SHARE = 0.15;
+const double IDENTIFY_AUGER_OFFSET = 8.0;    // eV either way: Z+1 estimates
+const double IDENTIFY_AUGER_STEP = 1.0;      // eV between the Auger places tried
 const double IDENTIFY_BASELINE_FWHM = 40.0;
 const double IDENTIFY_BASELINE_SPACING = 20.0;
 const double IDENTIFY_MODEL_ERROR = 0.25;
@@ -191,14 +197,15 @@ size_t NearestPoint(const std::vector<double>& energy, double e)
     return i;
 }
 
-// The highest net within half the instrument's width either side.
+// The highest net within the instrument's width either side: a template's
+// line may stray that far from its peak.
 void FindLocalHeights(FitSpectrum* spectrum)
 {
     size_t n = spectrum->energy.size();
     spectrum->local.assign(n, 0);
     size_t start = 0;
     for (size_t i = 0; i < n; i++) {
-        double reach = 0.5 * spectrum->resolution;
+        double reach = spectrum->resolution;
         while (spectrum->energy[start] < spectrum->energy[i] - reach)
             start++;
         double highest = 0;
@@ -337,8 +344,13 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
                                                                           const ModelLine& b) {
                                 return a.strength < b.strength;
                             })->photo;
+    // Tabulated lifetime widths of some shallow levels (4d, 4p of heavy
+    // elements) exceed what surveys show; a template broader than its peak
+    // would predict intensity beside it, so no line is taken broader than
+    // the instrument makes it.
     for (ModelLine& line : kept)
-        line.fwhm = Quadrature(resolution, line.photo->width, LineUncertainty(line.photo, main));
+        line.fwhm = Quadrature(resolution, std::min<double>(line.photo->width, resolution),
+                               LineUncertainty(line.photo, main));
     // By falling binding energy (the table's order), merging neighbours.
     double merge = std::max(IDENTIFY_MERGE, 0.7 * resolution);
     std::vector<LineGroup> groups;
@@ -417,6 +429,8 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
     }
     return models;
 }
+
+size_t NearestPeak(const SurveyInput& input, double measured, double within);
 
 // --- Columns -----------------------------------------------------------------------------
 
@@ -565,11 +579,15 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
         double lower, upper;
     };
     std::vector<Linked> linked;
-    linked.push_back({COLUMN_MINOR, minor, IDENTIFY_LINE_LOW, IDENTIFY_LINE_HIGH});
-    std::vector<Gaussian> augers;
+    // Weak lines may vanish: their places and strengths are the least known.
+    linked.push_back({COLUMN_MINOR, minor, 0, IDENTIFY_LINE_HIGH});
+    // Each Auger family apart: their estimated strengths err by family.
+    std::map<std::string, std::vector<Gaussian>> families;
     for (const ModelLine& line : model.augers)
-        augers.push_back({Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
-    linked.push_back({COLUMN_AUGER, augers, IDENTIFY_AUGER_LOW, IDENTIFY_AUGER_HIGH});
+        families[line.auger->family].push_back(
+            {Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
+    for (const auto& family : families)
+        linked.push_back({COLUMN_AUGER, family.second, 0, IDENTIFY_AUGER_HIGH});
     linked.push_back({COLUMN_SHAKE_UP,
                       DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH), 0,
                       IDENTIFY_SHAKE_UP_CAP});
@@ -603,15 +621,25 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
     }
 }
 
-// The whole template at its predicted ratios, for screening candidates.
+// The photoelectron lines of weight at their predicted ratios, for
+// screening candidates: weak lines and the Auger lines, whose strengths are
+// estimates the fit may lower to nothing, are left out.
 FitColumn DrawTemplate(const FitSpectrum& spectrum, const ElementModel& model, const Placement& at,
                        double shift)
 {
     std::vector<Gaussian> gaussians;
     for (const LineGroup& group : model.groups)
-        AddGroup(group, at.offset, shift, 1, &gaussians);
+        if (group.share >= IDENTIFY_MINOR_SHARE)
+            AddGroup(group, at.offset, shift, 1, &gaussians);
+    return DrawColumn(spectrum, gaussians);
+}
+
+FitColumn DrawAugerTemplate(const FitSpectrum& spectrum, const ElementModel& model, double offset,
+                            double shift)
+{
+    std::vector<Gaussian> gaussians;
     for (const ModelLine& line : model.augers)
-        gaussians.push_back({Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
+        gaussians.push_back({Place(line.reference, offset, shift), line.strength, line.fwhm});
     return DrawColumn(spectrum, gaussians);
 }
 
@@ -760,6 +788,21 @@ double Threshold(const ElementModel& model)
     return IDENTIFY_LAMBDA * model.prior;
 }
 
+// Whether two of the element's lines of weight sit on peaks at an offset.
+bool IsConfirmed(const Search& search, const SurveyInput& input, const ElementModel& model,
+                 double offset, double tolerance)
+{
+    size_t onPeaks = 0;
+    for (const LineGroup& group : model.groups) {
+        if (group.share < IDENTIFY_CONFIRMING_SHARE)
+            continue;
+        double place = Place(group.lines.front().reference, offset, search.shift);
+        if (NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution) != SIZE_MAX)
+            onPeaks++;
+    }
+    return onPeaks >= 2;
+}
+
 // Every element whose strongest lines sit near a peak, at each offset a
 // peak suggests, its Auger place the best of those tried.
 std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& input,
@@ -787,27 +830,34 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
                     offsets.push_back(offset);
             }
         }
+        // A large shift stands only where a second line confirms it.
+        offsets.erase(std::remove_if(offsets.begin(), offsets.end(),
+                                     [&](double offset) {
+                                         return (offset > IDENTIFY_PLAIN_HIGH ||
+                                                 offset < IDENTIFY_PLAIN_LOW) &&
+                                                !IsConfirmed(search, input, model, offset,
+                                                             settings.tolerance);
+                                     }),
+                      offsets.end());
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end(),
                                   [](double a, double b) { return fabs(a - b) < 0.3; }),
                       offsets.end());
-        for (double offset : offsets) {
-            Candidate best = {m, {offset, 0}};
-            double bestGain = -1;
-            for (double a = -IDENTIFY_AUGER_OFFSET; a <= IDENTIFY_AUGER_OFFSET + 1e-9;
-                 a += IDENTIFY_AUGER_STEP) {
-                Placement at = {offset, model.augers.empty() ? 0 : a};
-                double gain = ScreenGain(search, DrawTemplate(spectrum, model, at, search.shift),
-                                         spectrum.net, weight);
-                if (gain > bestGain) {
-                    bestGain = gain;
-                    best.at = at;
-                }
-                if (model.augers.empty())
-                    break;
+        // The Auger lines' place: where they meet the spectrum best.
+        double augerOffset = 0;
+        double bestGain = 0;
+        for (double a = -IDENTIFY_AUGER_OFFSET; !model.augers.empty() &&
+                                                a <= IDENTIFY_AUGER_OFFSET + 1e-9;
+             a += IDENTIFY_AUGER_STEP) {
+            double gain = ScreenGain(search, DrawAugerTemplate(spectrum, model, a, search.shift),
+                                     spectrum.net, weight);
+            if (gain > bestGain) {
+                bestGain = gain;
+                augerOffset = a;
             }
-            candidates.push_back(best);
         }
+        for (double offset : offsets)
+            candidates.push_back({m, {offset, augerOffset}});
     }
     return candidates;
 }
@@ -826,8 +876,13 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
                                  const std::vector<Candidate>& candidates, size_t count)
 {
     size_t n = search.spectrum->energy.size();
-    std::vector<double> weight =
-        TerritoryWeights(search, PredictElements(state, SIZE_MAX, n));
+    std::vector<double> elements = PredictElements(state, SIZE_MAX, n);
+    std::vector<double> weight = TerritoryWeights(search, elements);
+    // Against what the elements leave, not the baseline: the baseline takes a
+    // share of large peaks until an element takes them.
+    std::vector<double> residual = search.spectrum->net;
+    for (size_t i = 0; i < n; i++)
+        residual[i] -= elements[i];
     std::map<size_t, std::pair<double, Candidate>> best;
     for (const Candidate& candidate : candidates) {
         if (IsMember(state.members, candidate.model))
@@ -835,7 +890,7 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
         const ElementModel& model = (*search.models)[candidate.model];
         double gain = ScreenGain(search, DrawTemplate(*search.spectrum, model, candidate.at,
                                                       search.shift),
-                                 state.residual, weight) /
+                                 residual, weight) /
                       Threshold(model);
         auto found = best.find(candidate.model);
         if (found == best.end() || gain > found->second.first)
@@ -907,6 +962,9 @@ FitState ChooseElements(const Search& search, const std::vector<Candidate>& cand
             FitState trial = FitMembers(search, members, &state);
             double gain = NewMemberGain(search, trial, state);
             double net = gain / Threshold((*search.models)[candidate.model]) - 1;
+            if (getenv("VDEBUG"))
+                fprintf(stderr, "round %zu try z=%u off %.2f gain %.1f net %.2f\n", round,
+                        (*search.models)[candidate.model].z, candidate.at.offset, gain, net);
             if (net > bestNet) {
                 bestNet = net;
                 trial.members.back().gain = gain;
@@ -1321,6 +1379,8 @@ void FindAlternatives(const Search& search, const std::vector<Candidate>& candid
         FitState without;
         double gain = MemberGain(search, state, m, &without);
         for (const Candidate& rival : Shortlist(search, without, candidates, IDENTIFY_RIVALS)) {
+            if (rival.model == state.members[m].candidate.model)
+                continue;
             std::vector<Member> members = without.members;
             members.push_back({rival, 0});
             FitState trial = FitMembers(search, members, &without);
@@ -1427,6 +1487,9 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         members.push_back({candidate, 0});
         FitState trial = FitMembers(search, members, &state);
         double gain = NewMemberGain(search, trial, state);
+        if (getenv("VDEBUG"))
+            fprintf(stderr, "explain offset %.2f auger %.2f gain %g main %g\n", candidate.at.offset,
+                    candidate.at.augerOffset, gain, MainCoefficient(trial, trial.members.size() - 1));
         if (gain > bestGain) {
             bestGain = gain;
             best = candidate;
@@ -1456,6 +1519,51 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         verdict.rule = RULE_TOO_LITTLE;
     }
     return verdict;
+}
+
+void DumpFit(const Search& search, const FitState& state, const char* path)
+{
+    FILE* f = fopen(path, "w");
+    if (f == NULL)
+        return;
+    size_t n = search.spectrum->energy.size();
+    std::vector<std::vector<double>> parts(state.members.size() + 1, std::vector<double>(n, 0));
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        size_t m = state.roles[j].member;
+        AddColumn(state.columns[j], state.coefficients[j],
+                  &parts[m == SIZE_MAX ? state.members.size() : m]);
+    }
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        if (state.roles[j].member == SIZE_MAX)
+            continue;
+        const ElementModel& model = (*search.models)[state.members[state.roles[j].member].candidate.model];
+        fprintf(stderr, "dot %g norm %g runs %zu first %zu len %zu | ",
+                WeightedDotColumn(state.columns[j], search.problem.weight, state.residual),
+                WeightedNormColumn(state.columns[j], search.problem.weight),
+                state.columns[j].runs.size(),
+                state.columns[j].runs.empty() ? 0 : state.columns[j].runs[0].first,
+                state.columns[j].runs.empty() ? 0 : state.columns[j].runs[0].values.size());
+        fprintf(stderr, "%s kind %d group %zu (%s share %.2f) coef %g bounds [%g %g] link %zu\n",
+                LineTableSymbol(model.z), (int)state.roles[j].kind, state.roles[j].group,
+                state.roles[j].group < model.groups.size()
+                    ? model.groups[state.roles[j].group].lines.front().photo->name
+                    : "-",
+                state.roles[j].group < model.groups.size() ? model.groups[state.roles[j].group].share : 0,
+                state.coefficients[j], state.columns[j].lower, state.columns[j].upper,
+                state.columns[j].link);
+    }
+    fprintf(f, "energy net weight baseline");
+    for (const Member& member : state.members)
+        fprintf(f, " %s", LineTableSymbol((*search.models)[member.candidate.model].z));
+    fprintf(f, "\n");
+    for (size_t i = 0; i < n; i++) {
+        fprintf(f, "%g %g %g %g", search.spectrum->energy[i], search.spectrum->net[i],
+                search.spectrum->base[i], parts.back()[i]);
+        for (size_t m = 0; m < state.members.size(); m++)
+            fprintf(f, " %g", parts[m][i]);
+        fprintf(f, "\n");
+    }
+    fclose(f);
 }
 
 } // namespace
@@ -1519,6 +1627,13 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
         search.problem = {spectrum.net, spectrum.base};
         search.baseline = DrawBaseline(spectrum);
         Run run = RunSearch(&search, input, settings, charging.first, charging.second);
+        if (getenv("VDEBUG")) {
+            fprintf(stderr, "charging %.2f objective %g members", charging.first, run.objective);
+            for (const Member& member : run.state.members)
+                fprintf(stderr, " %s(%.1f)", LineTableSymbol(models[member.candidate.model].z),
+                        member.gain);
+            fprintf(stderr, "\n");
+        }
         if (!any || run.objective < best.objective) {
             best = run;
             any = true;
@@ -1530,6 +1645,8 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     search.shift = settings.shift + best.charging;
     DropRareOnOneLine(&search, input, &best, settings.tolerance);
     Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
+    if (getenv("VDUMP"))
+        DumpFit(search, best.state, getenv("VDUMP"));
     Identification found = outcome.identification;
     std::vector<Candidate> candidates = ListCandidates(search, input, settings);
     FindAlternatives(search, candidates, best.state, &found);

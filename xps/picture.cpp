@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "collect.h"
 #include "evidence.h"
 #include "text.h"
 

@@ -306,8 +306,9 @@ int SettleSurveyHeights(FindOptions* options, const std::vector<GivenEnergy>& pe
     return status;
 }
 
+// Single energies, batches, groups and --peaks: from the data file.
 int Answer(const FindOptions& options, const Database* db, std::vector<GivenEnergy>* energies,
-           FILE* out, FILE* err)
+           FILE* out)
 {
     MatchRule rule = MakeMatchRule(db, options);
     Printer printer;
@@ -368,7 +369,7 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     // Good lines are answered even when others were not energies.
     int answered = options.mode == MODE_SPECTRUM ? AnswerSpectrum(options, spectrum, out, err)
                    : options.mode == MODE_SURVEY ? AnswerSurvey(options, energies, out, err)
-                                                 : Answer(options, &db, &energies, out, err);
+                                                 : Answer(options, &db, &energies, out);
     CloseDatabase(&db);
     return status != EXIT_TOOL_OK ? status : answered;
 }
