@@ -83,6 +83,10 @@ const double IDENTIFY_OFFSET_HIGH = 6.5;     // eV, an oxide's main line above i
 const double IDENTIFY_PLAIN_LOW = -1.5;
 const double IDENTIFY_PLAIN_HIGH = 2.5;
 const double IDENTIFY_CONFIRMING_SHARE = 0.15;
+// The lines an element is looked for by: the tallest, and those at least
+// half as tall, at most three.
+const size_t IDENTIFY_ANCHORS = 3;
+const double IDENTIFY_ANCHOR_HEIGHT = 0.5;
 const double IDENTIFY_AUGER_OFFSET = 8.0;    // eV either way: Z+1 estimates
 const double IDENTIFY_AUGER_STEP = 1.0;      // eV between the Auger places tried
 const double IDENTIFY_BASELINE_FWHM = 40.0;
@@ -98,6 +102,8 @@ const double IDENTIFY_PARTNER_LOW = 0.7;
 const double IDENTIFY_PARTNER_HIGH = 1.4;
 const double IDENTIFY_AUGER_LOW = 1.0 / 3;
 const double IDENTIFY_AUGER_HIGH = 3.0;
+// Auger lines of this share of the element's strongest are fitted apart.
+const double IDENTIFY_AUGER_OWN_SHARE = 0.2;
 // Lines weaker than this share of the main line ride with the main line's
 // coefficient in one column, within the same bounds.
 const double IDENTIFY_MINOR_SHARE = 0.1;
@@ -581,12 +587,21 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
     std::vector<Linked> linked;
     // Weak lines may vanish: their places and strengths are the least known.
     linked.push_back({COLUMN_MINOR, minor, 0, IDENTIFY_LINE_HIGH});
-    // Each Auger family apart: their estimated strengths err by family.
-    std::map<std::string, std::vector<Gaussian>> families;
+    // Each Auger line of weight apart, the weak ones of a family together:
+    // the estimated strengths of Auger lines err line by line, and a line
+    // may vanish, so none counts against its element.
+    double strongestAuger = 0;
     for (const ModelLine& line : model.augers)
-        families[line.auger->family].push_back(
-            {Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm});
-    for (const auto& family : families)
+        strongestAuger = std::max(strongestAuger, line.strength);
+    std::map<std::string, std::vector<Gaussian>> weak;
+    for (const ModelLine& line : model.augers) {
+        Gaussian g = {Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm};
+        if (line.strength >= IDENTIFY_AUGER_OWN_SHARE * strongestAuger)
+            linked.push_back({COLUMN_AUGER, {g}, 0, IDENTIFY_AUGER_HIGH});
+        else
+            weak[line.auger->family].push_back(g);
+    }
+    for (const auto& family : weak)
         linked.push_back({COLUMN_AUGER, family.second, 0, IDENTIFY_AUGER_HIGH});
     linked.push_back({COLUMN_SHAKE_UP,
                       DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH), 0,
@@ -749,6 +764,22 @@ std::vector<double> TerritoryWeights(const Search& search, const std::vector<dou
     return weight;
 }
 
+// How much better the fit is with an element than without: point by point,
+// weighed by the territory weights where the element explains more, but
+// by the plain weights where it predicts more than is there, so that other
+// elements' lines never excuse one that is missing.
+double Evidence(const Search& search, const std::vector<double>& without,
+                const std::vector<double>& with, const std::vector<double>& territory)
+{
+    const std::vector<double>& base = search.spectrum->base;
+    double sum = 0;
+    for (size_t i = 0; i < with.size(); i++) {
+        double change = without[i] * without[i] - with[i] * with[i];
+        sum += change * (change > 0 ? territory[i] : base[i]);
+    }
+    return sum;
+}
+
 // How much worse the fit is without member m: refitted without it.
 double MemberGain(const Search& search, const FitState& state, size_t m, FitState* without)
 {
@@ -757,7 +788,7 @@ double MemberGain(const Search& search, const FitState& state, size_t m, FitStat
     std::vector<Member> rest = state.members;
     rest.erase(rest.begin() + (long)m);
     *without = FitMembers(search, rest, &state);
-    return WeightedSquares(without->residual, weight) - WeightedSquares(state.residual, weight);
+    return Evidence(search, without->residual, state.residual, weight);
 }
 
 // The same without refitting: an upper bound.
@@ -770,7 +801,7 @@ double MemberGainBound(const Search& search, const FitState& state, size_t m)
     for (size_t j = 0; j < state.columns.size(); j++)
         if (state.roles[j].member == m)
             AddColumn(state.columns[j], state.coefficients[j], &without);
-    return WeightedSquares(without, weight) - WeightedSquares(state.residual, weight);
+    return Evidence(search, without, state.residual, weight);
 }
 
 // A candidate's gain on the residual, in closed form (one column).
@@ -789,18 +820,63 @@ double Threshold(const ElementModel& model)
 }
 
 // Whether two of the element's lines of weight sit on peaks at an offset.
-bool IsConfirmed(const Search& search, const SurveyInput& input, const ElementModel& model,
-                 double offset, double tolerance)
+// The height a group's lines make at its top.
+double GroupHeight(const LineGroup& group)
 {
-    size_t onPeaks = 0;
-    for (const LineGroup& group : model.groups) {
-        if (group.share < IDENTIFY_CONFIRMING_SHARE)
-            continue;
-        double place = Place(group.lines.front().reference, offset, search.shift);
-        if (NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution) != SIZE_MAX)
-            onPeaks++;
+    double height = 0;
+    for (const ModelLine& line : group.lines)
+        height += line.strength / line.fwhm;
+    return height;
+}
+
+// The lines an element is looked for by: those that make its tallest peaks
+// (a narrow line stands out where a broad one of more area may not), at
+// most three, of at least half the tallest's height.
+std::vector<size_t> ChooseAnchors(const ElementModel& model)
+{
+    std::vector<size_t> order(model.groups.size());
+    for (size_t g = 0; g < order.size(); g++)
+        order[g] = g;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return GroupHeight(model.groups[a]) > GroupHeight(model.groups[b]);
+    });
+    std::vector<size_t> anchors;
+    for (size_t g : order)
+        if (anchors.size() < IDENTIFY_ANCHORS &&
+            GroupHeight(model.groups[g]) >= IDENTIFY_ANCHOR_HEIGHT * GroupHeight(model.groups[order[0]]))
+            anchors.push_back(g);
+    return anchors;
+}
+
+// Whether a second line confirms a large offset, found by the anchor group:
+// the anchor's spin-orbit partner where it makes a peak of its own, else
+// another line of weight on a peak of its own.
+bool IsConfirmed(const Search& search, const SurveyInput& input, const ElementModel& model,
+                 size_t anchor, double offset, double tolerance)
+{
+    double within = tolerance + 0.5 * search.spectrum->resolution;
+    const ModelLine& line = model.groups[anchor].lines.front();
+    double anchorPlace = Place(line.reference, offset, search.shift);
+    size_t partner = SIZE_MAX;
+    for (size_t g = 0; g < model.groups.size(); g++) {
+        const PhotoLine* other = model.groups[g].lines.front().photo;
+        if (g != anchor && other->n == line.photo->n && other->l == line.photo->l &&
+            line.photo->l > 0 && model.groups[g].share >= IDENTIFY_CONFIRMING_SHARE)
+            partner = g;
     }
-    return onPeaks >= 2;
+    if (partner != SIZE_MAX) {
+        double place = Place(model.groups[partner].lines.front().reference, offset, search.shift);
+        if (fabs(place - anchorPlace) > within)
+            return NearestPeak(input, place, within) != SIZE_MAX;
+    }
+    for (size_t g = 0; g < model.groups.size(); g++) {
+        if (g == anchor || g == partner || model.groups[g].share < IDENTIFY_CONFIRMING_SHARE)
+            continue;
+        double place = Place(model.groups[g].lines.front().reference, offset, search.shift);
+        if (fabs(place - anchorPlace) > within && NearestPeak(input, place, within) != SIZE_MAX)
+            return true;
+    }
+    return false;
 }
 
 // Every element whose strongest lines sit near a peak, at each offset a
@@ -814,9 +890,7 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
     for (size_t m = 0; m < search.models->size(); m++) {
         const ElementModel& model = (*search.models)[m];
         std::vector<double> offsets;
-        for (size_t g = 0; g < model.groups.size() && g < 2; g++) {
-            if (g == 1 && model.groups[1].share < 0.5)
-                break;
+        for (size_t g : ChooseAnchors(model)) {
             const ModelLine& anchor = model.groups[g].lines.front();
             if (!settings.lines.empty() &&
                 std::find(settings.lines.begin(), settings.lines.end(), anchor.photo->name) ==
@@ -824,21 +898,17 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
                 continue;
             for (double peak : input.peaks) {
                 double offset = peak + search.shift - anchor.reference;
-                if (offset >= IDENTIFY_OFFSET_LOW - settings.tolerance &&
-                    offset <= IDENTIFY_OFFSET_HIGH + settings.tolerance &&
-                    peak + search.shift >= IDENTIFY_FIT_LOWEST)
-                    offsets.push_back(offset);
+                if (offset < IDENTIFY_OFFSET_LOW - settings.tolerance ||
+                    offset > IDENTIFY_OFFSET_HIGH + settings.tolerance ||
+                    peak + search.shift < IDENTIFY_FIT_LOWEST)
+                    continue;
+                // A large shift stands only where a second line confirms it.
+                if ((offset > IDENTIFY_PLAIN_HIGH || offset < IDENTIFY_PLAIN_LOW) &&
+                    !IsConfirmed(search, input, model, g, offset, settings.tolerance))
+                    continue;
+                offsets.push_back(offset);
             }
         }
-        // A large shift stands only where a second line confirms it.
-        offsets.erase(std::remove_if(offsets.begin(), offsets.end(),
-                                     [&](double offset) {
-                                         return (offset > IDENTIFY_PLAIN_HIGH ||
-                                                 offset < IDENTIFY_PLAIN_LOW) &&
-                                                !IsConfirmed(search, input, model, offset,
-                                                             settings.tolerance);
-                                     }),
-                      offsets.end());
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end(),
                                   [](double a, double b) { return fabs(a - b) < 0.3; }),
@@ -916,7 +986,7 @@ double NewMemberGain(const Search& search, const FitState& with, const FitState&
     size_t last = with.members.size() - 1;
     std::vector<double> weight =
         TerritoryWeights(search, PredictElements(with, last, search.spectrum->energy.size()));
-    return WeightedSquares(without.residual, weight) - WeightedSquares(with.residual, weight);
+    return Evidence(search, without.residual, with.residual, weight);
 }
 
 // Drops the member that pays least, while one does not pay its way.
