@@ -101,7 +101,8 @@ const double IDENTIFY_LINE_HIGH = 2.0;
 const double IDENTIFY_PARTNER_LOW = 0.7;
 const double IDENTIFY_PARTNER_HIGH = 1.4;
 const double IDENTIFY_AUGER_LOW = 1.0 / 3;
-const double IDENTIFY_AUGER_HIGH = 3.0;
+const double IDENTIFY_AUGER_HIGH = 5.0;
+const double IDENTIFY_WEAK_AUGER_HIGH = 2.0;
 // Auger lines of this share of the element's strongest are fitted apart.
 const double IDENTIFY_AUGER_OWN_SHARE = 0.2;
 // Lines weaker than this share of the main line ride with the main line's
@@ -291,9 +292,10 @@ FitSpectrum DrawList(const SurveyInput& input)
 struct ModelLine {
     const PhotoLine* photo;
     const AugerLine* auger;
-    double reference;   // eV, binding (Auger: photon - kinetic)
-    double strength;    // relative area
-    double fwhm;        // eV, with the instrument
+    double reference; // eV, binding (Auger: photon - kinetic)
+    double strength;  // relative area
+    double fwhm;      // eV, with the instrument
+    double moved;     // an Auger line: where the spectrum puts it against its estimate, eV
 };
 
 // Lines close enough to make one peak, fitted by one coefficient.
@@ -342,7 +344,7 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
             continue;
         double strength = ExpectedLineStrength(model, z, line);
         if (strength > 0)
-            kept.push_back({line, NULL, line->bindingEnergy, strength, 0});
+            kept.push_back({line, NULL, line->bindingEnergy, strength, 0, 0});
     }
     if (kept.empty())
         return {};
@@ -399,7 +401,7 @@ std::vector<ModelLine> ListAugerLines(unsigned z, const IntensityModel& model, d
                           AnalyserTransmission(model, binding);
         if (strength > 0)
             kept.push_back({NULL, line, binding, strength,
-                            Quadrature(resolution, IDENTIFY_AUGER_WIDTH, 0)});
+                            Quadrature(resolution, IDENTIFY_AUGER_WIDTH, 0), 0});
     }
     return kept;
 }
@@ -595,14 +597,14 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
         strongestAuger = std::max(strongestAuger, line.strength);
     std::map<std::string, std::vector<Gaussian>> weak;
     for (const ModelLine& line : model.augers) {
-        Gaussian g = {Place(line.reference, at.augerOffset, shift), line.strength, line.fwhm};
+        Gaussian g = {Place(line.reference, line.moved, shift), line.strength, line.fwhm};
         if (line.strength >= IDENTIFY_AUGER_OWN_SHARE * strongestAuger)
             linked.push_back({COLUMN_AUGER, {g}, 0, IDENTIFY_AUGER_HIGH});
         else
             weak[line.auger->family].push_back(g);
     }
     for (const auto& family : weak)
-        linked.push_back({COLUMN_AUGER, family.second, 0, IDENTIFY_AUGER_HIGH});
+        linked.push_back({COLUMN_AUGER, family.second, 0, IDENTIFY_WEAK_AUGER_HIGH});
     linked.push_back({COLUMN_SHAKE_UP,
                       DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH), 0,
                       IDENTIFY_SHAKE_UP_CAP});
@@ -649,13 +651,33 @@ FitColumn DrawTemplate(const FitSpectrum& spectrum, const ElementModel& model, c
     return DrawColumn(spectrum, gaussians);
 }
 
-FitColumn DrawAugerTemplate(const FitSpectrum& spectrum, const ElementModel& model, double offset,
-                            double shift)
+// Places each Auger line where the spectrum meets it best within the
+// estimate's error: the Z+1 energies err line by line by a few eV.
+void MoveAugerLines(const FitSpectrum& spectrum, double shift, ElementModel* model)
 {
-    std::vector<Gaussian> gaussians;
-    for (const ModelLine& line : model.augers)
-        gaussians.push_back({Place(line.reference, offset, shift), line.strength, line.fwhm});
-    return DrawColumn(spectrum, gaussians);
+    double strongest = 0;
+    for (const ModelLine& line : model->augers)
+        strongest = std::max(strongest, line.strength);
+    for (ModelLine& line : model->augers) {
+        line.moved = 0;
+        // Weak lines stay where the estimate puts them: moved, they would
+        // reach for other elements' peaks.
+        if (line.strength < IDENTIFY_AUGER_OWN_SHARE * strongest)
+            continue;
+        double best = 0;
+        for (double a = -IDENTIFY_AUGER_OFFSET; a <= IDENTIFY_AUGER_OFFSET + 1e-9;
+             a += IDENTIFY_AUGER_STEP) {
+            FitColumn column =
+                DrawColumn(spectrum, {{Place(line.reference, a, shift), line.strength, line.fwhm}});
+            double dot = WeightedDotColumn(column, spectrum.base, spectrum.net);
+            double norm = WeightedNormColumn(column, spectrum.base);
+            double gain = dot > 0 && norm > 0 ? dot * dot / norm : 0;
+            if (gain > best) {
+                best = gain;
+                line.moved = a;
+            }
+        }
+    }
 }
 
 std::vector<FitColumn> DrawBaseline(const FitSpectrum& spectrum)
@@ -750,6 +772,20 @@ std::vector<double> PredictElements(const FitState& state, size_t skip, size_t p
     return model;
 }
 
+// The territory an element's evidence may not come from: what the other
+// elements predict, and its own Auger lines, whose energies and strengths
+// are estimates: they confirm an element, they never make its case.
+std::vector<double> PredictTerritory(const FitState& state, size_t member, size_t points)
+{
+    std::vector<double> model(points, 0);
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        const ColumnRole& role = state.roles[j];
+        if (role.member != SIZE_MAX && (role.member != member || role.kind == COLUMN_AUGER))
+            AddColumn(state.columns[j], state.coefficients[j], &model);
+    }
+    return model;
+}
+
 // The weights of evidence: a point that other elements explain counts less.
 std::vector<double> TerritoryWeights(const Search& search, const std::vector<double>& others)
 {
@@ -783,7 +819,7 @@ double Evidence(const Search& search, const std::vector<double>& without,
 // How much worse the fit is without member m: refitted without it.
 double MemberGain(const Search& search, const FitState& state, size_t m, FitState* without)
 {
-    std::vector<double> others = PredictElements(state, m, search.spectrum->energy.size());
+    std::vector<double> others = PredictTerritory(state, m, search.spectrum->energy.size());
     std::vector<double> weight = TerritoryWeights(search, others);
     std::vector<Member> rest = state.members;
     rest.erase(rest.begin() + (long)m);
@@ -795,7 +831,7 @@ double MemberGain(const Search& search, const FitState& state, size_t m, FitStat
 double MemberGainBound(const Search& search, const FitState& state, size_t m)
 {
     size_t n = search.spectrum->energy.size();
-    std::vector<double> others = PredictElements(state, m, n);
+    std::vector<double> others = PredictTerritory(state, m, n);
     std::vector<double> weight = TerritoryWeights(search, others);
     std::vector<double> without = state.residual;
     for (size_t j = 0; j < state.columns.size(); j++)
@@ -913,21 +949,8 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
         offsets.erase(std::unique(offsets.begin(), offsets.end(),
                                   [](double a, double b) { return fabs(a - b) < 0.3; }),
                       offsets.end());
-        // The Auger lines' place: where they meet the spectrum best.
-        double augerOffset = 0;
-        double bestGain = 0;
-        for (double a = -IDENTIFY_AUGER_OFFSET; !model.augers.empty() &&
-                                                a <= IDENTIFY_AUGER_OFFSET + 1e-9;
-             a += IDENTIFY_AUGER_STEP) {
-            double gain = ScreenGain(search, DrawAugerTemplate(spectrum, model, a, search.shift),
-                                     spectrum.net, weight);
-            if (gain > bestGain) {
-                bestGain = gain;
-                augerOffset = a;
-            }
-        }
         for (double offset : offsets)
-            candidates.push_back({m, {offset, augerOffset}});
+            candidates.push_back({m, {offset, 0}});
     }
     return candidates;
 }
@@ -985,7 +1008,7 @@ double NewMemberGain(const Search& search, const FitState& with, const FitState&
 {
     size_t last = with.members.size() - 1;
     std::vector<double> weight =
-        TerritoryWeights(search, PredictElements(with, last, search.spectrum->energy.size()));
+        TerritoryWeights(search, PredictTerritory(with, last, search.spectrum->energy.size()));
     return Evidence(search, without.residual, with.residual, weight);
 }
 
@@ -1146,7 +1169,7 @@ PeakClaim ClaimPeak(const Search& search, const FitState& state, double measured
         };
         if (role.kind == COLUMN_AUGER) {
             for (const ModelLine& line : model.augers)
-                consider(line, member.candidate.at.augerOffset, NULL);
+                consider(line, line.moved, NULL);
         } else if (role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP) {
             const LineGroup& group = model.groups[role.group];
             for (const ModelLine& line : group.lines)
@@ -1332,7 +1355,7 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
             if (claim.kind == COLUMN_AUGER) {
                 line.name = claim.line->auger->name;
                 line.family = claim.line->auger->family;
-                line.expected = Place(claim.line->reference, member.candidate.at.augerOffset,
+                line.expected = Place(claim.line->reference, claim.line->moved,
                                       search.shift);
                 line.reference = claim.line->reference;
             } else {
@@ -1399,10 +1422,12 @@ struct Run {
     double objective;
 };
 
-Run RunSearch(Search* search, const SurveyInput& input, const IdentifySettings& settings,
-              double charging, size_t carbon)
+Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInput& input,
+              const IdentifySettings& settings, double charging, size_t carbon)
 {
     search->shift = settings.shift + charging;
+    for (ElementModel& model : *models)
+        MoveAugerLines(*search->spectrum, search->shift, &model);
     std::vector<Candidate> candidates = ListCandidates(*search, input, settings);
     FitState state = ChooseElements(*search, candidates);
     state = TrySwaps(*search, candidates, state);
@@ -1512,7 +1537,7 @@ std::vector<LineVerdict> DescribeLinesOf(const Search& search, const SurveyInput
     std::sort(augers.begin(), augers.end(),
               [](const ModelLine* a, const ModelLine* b) { return a->strength > b->strength; });
     for (size_t a = 0; a < augers.size() && a < 2; a++)
-        add(*augers[a], true, at.augerOffset);
+        add(*augers[a], true, augers[a]->moved);
     return lines;
 }
 
@@ -1696,7 +1721,7 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
         SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + charging.first);
         search.problem = {spectrum.net, spectrum.base};
         search.baseline = DrawBaseline(spectrum);
-        Run run = RunSearch(&search, input, settings, charging.first, charging.second);
+        Run run = RunSearch(&search, &models, input, settings, charging.first, charging.second);
         if (getenv("VDEBUG")) {
             fprintf(stderr, "charging %.2f objective %g members", charging.first, run.objective);
             for (const Member& member : run.state.members)
@@ -1713,6 +1738,8 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     search.problem = {spectrum.net, spectrum.base};
     search.baseline = DrawBaseline(spectrum);
     search.shift = settings.shift + best.charging;
+    for (ElementModel& model : models)
+        MoveAugerLines(spectrum, search.shift, &model);
     DropRareOnOneLine(&search, input, &best, settings.tolerance);
     Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
     if (getenv("VDUMP"))
