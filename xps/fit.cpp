@@ -155,6 +155,7 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
         if (columns[j].link != FIT_NO_LINK && active[columns[j].link])
             linked[columns[j].link].push_back(j);
     }
+    double previous = WeightedSquares(*residual, problem.weight);
     for (int sweep = 0; sweep < sweeps; sweep++) {
         double largest = 0;
         for (size_t j = 0; j < columns.size(); j++) {
@@ -177,8 +178,11 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
                 largest = std::max(largest, ScaleTogether(problem, columns, j, linked[j], &c,
                                                           residual) *
                                                 sqrt(norms[j]));
-        if (largest < 1e-6)
+        // Done when a sweep improves the fit by less than a hundred-thousandth.
+        double squares = WeightedSquares(*residual, problem.weight);
+        if (largest < 1e-6 || previous - squares <= 1e-5 * squares)
             break;
+        previous = squares;
     }
 }
 

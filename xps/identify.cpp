@@ -717,13 +717,50 @@ struct FitState {
     double squares; // weighted by the base weights
 };
 
+// An element's columns as drawn once at a placement, their links counted
+// from the element's first column.
+struct DrawnElement {
+    std::vector<FitColumn> columns;
+    std::vector<ColumnRole> roles;
+};
+
+typedef std::map<std::pair<size_t, double>, DrawnElement> DrawnElements;
+typedef std::map<std::pair<size_t, double>, FitColumn> DrawnTemplates;
+
 struct Search {
     const FitSpectrum* spectrum;
     const std::vector<ElementModel>* models;
     FitProblem problem;
     std::vector<FitColumn> baseline;
     double shift; // the given shift plus the charging tried
+    // Elements and screening templates drawn so far at this shift: a search
+    // draws the same ones again and again.
+    DrawnElements* drawn;
+    DrawnTemplates* templates;
 };
+
+// Appends an element's columns at a placement, drawn once.
+void AppendElement(const Search& search, const Candidate& candidate, size_t member,
+                   std::vector<FitColumn>* columns, std::vector<ColumnRole>* roles)
+{
+    auto key = std::make_pair(candidate.model, candidate.at.offset);
+    auto found = search.drawn->find(key);
+    if (found == search.drawn->end()) {
+        DrawnElement drawn;
+        DrawElement(*search.spectrum, (*search.models)[candidate.model], candidate.at,
+                    search.shift, 0, &drawn.columns, &drawn.roles);
+        found = search.drawn->emplace(key, std::move(drawn)).first;
+    }
+    size_t first = columns->size();
+    for (size_t k = 0; k < found->second.columns.size(); k++) {
+        columns->push_back(found->second.columns[k]);
+        if (columns->back().link != FIT_NO_LINK)
+            columns->back().link += first;
+        ColumnRole role = found->second.roles[k];
+        role.member = member;
+        roles->push_back(role);
+    }
+}
 
 FitState FitMembers(const Search& search, const std::vector<Member>& members,
                     const FitState* warm)
@@ -733,8 +770,7 @@ FitState FitMembers(const Search& search, const std::vector<Member>& members,
     state.columns = search.baseline;
     state.roles.assign(search.baseline.size(), {COLUMN_BASELINE, SIZE_MAX, SIZE_MAX});
     for (size_t m = 0; m < members.size(); m++)
-        DrawElement(*search.spectrum, (*search.models)[members[m].candidate.model],
-                    members[m].candidate.at, search.shift, m, &state.columns, &state.roles);
+        AppendElement(search, members[m].candidate, m, &state.columns, &state.roles);
     state.coefficients.assign(state.columns.size(), 0);
     // A warm start: the baseline's and the same elements' coefficients.
     if (warm != NULL) {
@@ -981,10 +1017,14 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
         if (IsMember(state.members, candidate.model))
             continue;
         const ElementModel& model = (*search.models)[candidate.model];
-        double gain = ScreenGain(search, DrawTemplate(*search.spectrum, model, candidate.at,
-                                                      search.shift),
-                                 residual, weight) /
-                      Threshold(model);
+        auto key = std::make_pair(candidate.model, candidate.at.offset);
+        auto drawn = search.templates->find(key);
+        if (drawn == search.templates->end())
+            drawn = search.templates
+                        ->emplace(key, DrawTemplate(*search.spectrum, model, candidate.at,
+                                                    search.shift))
+                        .first;
+        double gain = ScreenGain(search, drawn->second, residual, weight) / Threshold(model);
         auto found = best.find(candidate.model);
         if (found == best.end() || gain > found->second.first)
             best[candidate.model] = {gain, candidate};
@@ -1422,13 +1462,27 @@ struct Run {
     double objective;
 };
 
+// The Auger lines of the elements that are candidates, placed.
+void MoveCandidatesAugerLines(const Search& search, const std::vector<Candidate>& candidates,
+                              std::vector<ElementModel>* models)
+{
+    std::vector<bool> moved(models->size(), false);
+    for (const Candidate& candidate : candidates) {
+        if (moved[candidate.model])
+            continue;
+        MoveAugerLines(*search.spectrum, search.shift, &(*models)[candidate.model]);
+        moved[candidate.model] = true;
+    }
+}
+
 Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInput& input,
               const IdentifySettings& settings, double charging, size_t carbon)
 {
     search->shift = settings.shift + charging;
-    for (ElementModel& model : *models)
-        MoveAugerLines(*search->spectrum, search->shift, &model);
+    search->drawn->clear();
+    search->templates->clear();
     std::vector<Candidate> candidates = ListCandidates(*search, input, settings);
+    MoveCandidatesAugerLines(*search, candidates, models);
     FitState state = ChooseElements(*search, candidates);
     state = TrySwaps(*search, candidates, state);
     while (DropWeakest(*search, &state)) {
@@ -1709,7 +1763,9 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     std::vector<ElementModel> models =
         BuildModels(settings, intensity, spectrum.energy.front() + settings.shift - 10,
                     spectrum.energy.back() + settings.shift + 10, spectrum.resolution);
-    Search search = {&spectrum, &models, {}, {}, settings.shift};
+    DrawnElements drawn;
+    DrawnTemplates templates;
+    Search search = {&spectrum, &models, {}, {}, settings.shift, &drawn, &templates};
     // The charging tried: none, and the one C 1s suggests.
     std::vector<std::pair<double, size_t>> chargings = {{0, SIZE_MAX}};
     size_t carbon = settings.charging ? FindCarbonPeak(input, settings.shift) : SIZE_MAX;
@@ -1738,14 +1794,15 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     search.problem = {spectrum.net, spectrum.base};
     search.baseline = DrawBaseline(spectrum);
     search.shift = settings.shift + best.charging;
-    for (ElementModel& model : models)
-        MoveAugerLines(spectrum, search.shift, &model);
+    drawn.clear();
+    templates.clear();
+    std::vector<Candidate> candidates = ListCandidates(search, input, settings);
+    MoveCandidatesAugerLines(search, candidates, &models);
     DropRareOnOneLine(&search, input, &best, settings.tolerance);
     Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
     if (getenv("VDUMP"))
         DumpFit(search, best.state, getenv("VDUMP"));
     Identification found = outcome.identification;
-    std::vector<Candidate> candidates = ListCandidates(search, input, settings);
     FindAlternatives(search, candidates, best.state, &found);
     found.charging = best.charging;
     found.chargingPeak = best.carbon;
