@@ -91,6 +91,8 @@ const double IDENTIFY_AUGER_OFFSET = 8.0;    // eV either way: Z+1 estimates
 const double IDENTIFY_AUGER_STEP = 1.0;      // eV between the Auger places tried
 const double IDENTIFY_BASELINE_FWHM = 40.0;
 const double IDENTIFY_BASELINE_SPACING = 20.0;
+// The baseline is fitted this many peak widths away from every peak.
+const double IDENTIFY_BASELINE_MASK = 1.0;
 const double IDENTIFY_MODEL_ERROR = 0.25;
 const double IDENTIFY_TERRITORY = 2.0;
 const double IDENTIFY_LAMBDA = 40.0;
@@ -551,6 +553,15 @@ std::vector<Gaussian> DrawSatellite(const ElementModel& model, const Placement& 
     return gaussians;
 }
 
+// The s levels below the first shell are broad, their strengths and places
+// the least known: they may be weak or lost in the background, so they may
+// vanish from the fit and never count against their element.
+bool IsMayVanish(const ElementModel& model, size_t g)
+{
+    const PhotoLine* first = model.groups[g].lines.front().photo;
+    return g > 0 && first->l == 0 && first->n >= 2;
+}
+
 // The columns of one element at a placement, with their roles; the main
 // column first, the others linked to it.
 void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const Placement& at,
@@ -578,6 +589,8 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
         column.link = main;
         column.lower = group.partner ? IDENTIFY_PARTNER_LOW : IDENTIFY_LINE_LOW;
         column.upper = group.partner ? IDENTIFY_PARTNER_HIGH : IDENTIFY_LINE_HIGH;
+        if (IsMayVanish(model, g))
+            column.lower = 0;
         columns->push_back(column);
         roles->push_back({COLUMN_GROUP, member, g});
     }
@@ -645,9 +658,9 @@ FitColumn DrawTemplate(const FitSpectrum& spectrum, const ElementModel& model, c
                        double shift)
 {
     std::vector<Gaussian> gaussians;
-    for (const LineGroup& group : model.groups)
-        if (group.share >= IDENTIFY_MINOR_SHARE)
-            AddGroup(group, at.offset, shift, 1, &gaussians);
+    for (size_t g = 0; g < model.groups.size(); g++)
+        if (g == 0 || (model.groups[g].share >= IDENTIFY_MINOR_SHARE && !IsMayVanish(model, g)))
+            AddGroup(model.groups[g], at.offset, shift, 1, &gaussians);
     return DrawColumn(spectrum, gaussians);
 }
 
@@ -678,6 +691,35 @@ void MoveAugerLines(const FitSpectrum& spectrum, double shift, ElementModel* mod
             }
         }
     }
+}
+
+std::vector<FitColumn> DrawBaseline(const FitSpectrum& spectrum);
+
+// The spectrum less a broad baseline fitted apart from every peak found
+// (each peak's points, a width either side, weigh nothing): what the
+// background leaves between the lines (loss tails, steps the background
+// does not follow), never a share of a line itself.
+std::vector<double> SubtractBaseline(const FitSpectrum& spectrum, const SurveyInput& input)
+{
+    FitProblem problem = {spectrum.net, spectrum.base};
+    for (size_t k = 0; k < input.peaks.size(); k++) {
+        double width = input.widths.size() == input.peaks.size() ? input.widths[k]
+                                                                 : spectrum.resolution;
+        double reach = std::max(width, spectrum.resolution) * IDENTIFY_BASELINE_MASK;
+        auto first = std::lower_bound(spectrum.energy.begin(), spectrum.energy.end(),
+                                      input.peaks[k] - reach);
+        auto last = std::upper_bound(first, spectrum.energy.end(), input.peaks[k] + reach);
+        for (auto at = first; at != last; ++at)
+            problem.weight[(size_t)(at - spectrum.energy.begin())] = 0;
+    }
+    std::vector<FitColumn> columns = DrawBaseline(spectrum);
+    std::vector<bool> active(columns.size(), true);
+    std::vector<double> coefficients, residual;
+    SolveBounded(problem, columns, active, &coefficients, &residual, IDENTIFY_SWEEPS);
+    std::vector<double> target = spectrum.net;
+    for (size_t j = 0; j < columns.size(); j++)
+        AddColumn(columns[j], -coefficients[j], &target);
+    return target;
 }
 
 std::vector<FitColumn> DrawBaseline(const FitSpectrum& spectrum)
@@ -1775,8 +1817,7 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     bool any = false;
     for (const auto& charging : chargings) {
         SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + charging.first);
-        search.problem = {spectrum.net, spectrum.base};
-        search.baseline = DrawBaseline(spectrum);
+        search.problem = {SubtractBaseline(spectrum, input), spectrum.base};
         Run run = RunSearch(&search, &models, input, settings, charging.first, charging.second);
         if (getenv("VDEBUG")) {
             fprintf(stderr, "charging %.2f objective %g members", charging.first, run.objective);
@@ -1791,8 +1832,7 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
         }
     }
     SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + best.charging);
-    search.problem = {spectrum.net, spectrum.base};
-    search.baseline = DrawBaseline(spectrum);
+    search.problem = {SubtractBaseline(spectrum, input), spectrum.base};
     search.shift = settings.shift + best.charging;
     drawn.clear();
     templates.clear();
