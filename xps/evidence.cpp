@@ -151,6 +151,9 @@ std::string DescribeLineEvidence(const IdentifiedElement& element, const Identif
         return "plasmon loss of " + Above(line);
     case OUTCOME_LOSS:
         return "inelastic loss of " + Above(line);
+    case OUTCOME_STATE:
+        return "a second chemical state of " + line.name + ", " + Energy(fabs(line.loss)) +
+               " eV " + (line.loss >= 0 ? "above" : "below") + " it";
     default:
         return "";
     }
@@ -179,6 +182,8 @@ std::string LabelLine(const IdentifiedLine& line)
         return line.name + " plasmon";
     case OUTCOME_LOSS:
         return line.name + " loss";
+    case OUTCOME_STATE:
+        return line.name + " (second state)";
     default:
         return line.name;
     }

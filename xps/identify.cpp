@@ -127,6 +127,7 @@ const double IDENTIFY_PLASMON_CAP = 0.6;
 const double IDENTIFY_SECOND_PLASMON = 0.4;
 const double IDENTIFY_SECOND_STATE = 1.8;
 const double IDENTIFY_SECOND_STATE_CAP = 1.0;
+const double IDENTIFY_OXIDISED_STATE = 4.0;
 // Satellites follow the lines of at least this share.
 const double IDENTIFY_SATELLITE_SHARE = 0.3;
 // Absent lines: of this share or more, predicted this many noise deviations high.
@@ -318,10 +319,10 @@ struct ElementModel {
 
 double LineUncertainty(const PhotoLine* line, const PhotoLine* main)
 {
-    if (line == main)
-        return 0;
     if (line->l == 0 && line->n >= 2)
         return IDENTIFY_S_UNCERTAINTY;
+    if (line == main)
+        return 0;
     if (line->n == main->n && line->l == main->l)
         return IDENTIFY_PARTNER_UNCERTAINTY;
     return IDENTIFY_LINE_UNCERTAINTY;
@@ -330,6 +331,15 @@ double LineUncertainty(const PhotoLine* line, const PhotoLine* main)
 double Quadrature(double a, double b, double c)
 {
     return sqrt(a * a + b * b + c * c);
+}
+
+// The height a group's lines make at its top.
+double GroupHeight(const LineGroup& group)
+{
+    double height = 0;
+    for (const ModelLine& line : group.lines)
+        height += line.strength / line.fwhm;
+    return height;
 }
 
 // The element's photoelectron lines inside [low, high] (corrected eV, wide
@@ -350,9 +360,16 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
     }
     if (kept.empty())
         return {};
-    const PhotoLine* main = std::max_element(kept.begin(), kept.end(), [](const ModelLine& a,
-                                                                          const ModelLine& b) {
-                                return a.strength < b.strength;
+    // The main line: the tallest, s levels below the first shell as broad
+    // as their uncertain places make them.
+    auto height = [resolution](const ModelLine& line) {
+        return line.strength / Quadrature(resolution,
+                                          std::min<double>(line.photo->width, resolution),
+                                          LineUncertainty(line.photo, line.photo));
+    };
+    const PhotoLine* main = std::max_element(kept.begin(), kept.end(), [&](const ModelLine& a,
+                                                                         const ModelLine& b) {
+                                return height(a) < height(b);
                             })->photo;
     // Tabulated lifetime widths of some shallow levels (4d, 4p of heavy
     // elements) exceed what surveys show; a template broader than its peak
@@ -375,8 +392,11 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
     for (LineGroup& group : groups)
         std::sort(group.lines.begin(), group.lines.end(),
                   [](const ModelLine& a, const ModelLine& b) { return a.strength > b.strength; });
-    std::sort(groups.begin(), groups.end(),
-              [](const LineGroup& a, const LineGroup& b) { return a.strength > b.strength; });
+    // The main line is the tallest: a narrow line makes the peak an expert
+    // reads an element by, where a broad one of more area may not.
+    std::sort(groups.begin(), groups.end(), [](const LineGroup& a, const LineGroup& b) {
+        return GroupHeight(a) > GroupHeight(b);
+    });
     for (LineGroup& group : groups) {
         group.share = group.strength / groups.front().strength;
         const PhotoLine* first = group.lines.front().photo;
@@ -638,6 +658,10 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
                       IDENTIFY_SECOND_STATE_CAP});
     linked.push_back({COLUMN_HIGHER_STATE,
                       DrawSatellite(model, at, shift, IDENTIFY_SECOND_STATE, 0), 0,
+                      IDENTIFY_SECOND_STATE_CAP});
+    // An oxidised state beside the element's own (SiO2 on Si, 4 eV above).
+    linked.push_back({COLUMN_HIGHER_STATE,
+                      DrawSatellite(model, at, shift, IDENTIFY_OXIDISED_STATE, 0), 0,
                       IDENTIFY_SECOND_STATE_CAP});
     for (const Linked& link : linked) {
         FitColumn column = DrawColumn(spectrum, link.gaussians);
@@ -934,15 +958,6 @@ double Threshold(const ElementModel& model)
 }
 
 // Whether two of the element's lines of weight sit on peaks at an offset.
-// The height a group's lines make at its top.
-double GroupHeight(const LineGroup& group)
-{
-    double height = 0;
-    for (const ModelLine& line : group.lines)
-        height += line.strength / line.fwhm;
-    return height;
-}
-
 // The lines an element is looked for by: those that make its tallest peaks
 // (a narrow line stands out where a broad one of more area may not), at
 // most three, of at least half the tallest's height.
@@ -1292,6 +1307,9 @@ IdentifyOutcome OutcomeOf(ColumnKind kind)
         return OUTCOME_PLASMON;
     case COLUMN_LOSS:
         return OUTCOME_LOSS;
+    case COLUMN_LOWER_STATE:
+    case COLUMN_HIGHER_STATE:
+        return OUTCOME_STATE;
     default:
         return OUTCOME_FOUND;
     }

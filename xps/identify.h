@@ -50,6 +50,7 @@ enum IdentifyOutcome {
     OUTCOME_SATELLITE, // a shake-up satellite of the element's lines
     OUTCOME_PLASMON,   // a plasmon loss of the element's lines
     OUTCOME_LOSS,      // the broad inelastic loss of an insulator's lines
+    OUTCOME_STATE,     // a second chemical state of one of the element's lines
     OUTCOME_MISSING,   // a line of weight predicted where there is no peak
     OUTCOME_TOO_HIGH,  // on a peak far higher than predicted: another element's too
     OUTCOME_SHARED,    // under a peak that another element's line explains
