@@ -135,6 +135,11 @@ const double IDENTIFY_ABSENT_SHARE = 0.25;
 const double IDENTIFY_ABSENT_DEVIATIONS = 5.0;
 // A peak is a line's when the line brings this share of its height.
 const double IDENTIFY_EXPLAINS = 0.25;
+// Common elements (this prior or less) on a clear peak nothing else
+// explains are named on this share of the evidence their prior asks.
+const double IDENTIFY_COMMON_PRIOR = 0.5;
+const double IDENTIFY_COMMON_SHARE = 0.5;
+const double IDENTIFY_CLEAR_DEVIATIONS = 10.0;
 const size_t IDENTIFY_MOST_ELEMENTS = 24;
 const size_t IDENTIFY_SHORTLIST = 6;
 const size_t IDENTIFY_RIVALS = 3;
@@ -875,14 +880,19 @@ std::vector<double> PredictElements(const FitState& state, size_t skip, size_t p
 }
 
 // The territory an element's evidence may not come from: what the other
-// elements predict, and its own Auger lines, whose energies and strengths
-// are estimates: they confirm an element, they never make its case.
+// elements' lines predict, and its own Auger lines, whose energies and
+// strengths are estimates: they confirm an element, they never make its case.
 std::vector<double> PredictTerritory(const FitState& state, size_t member, size_t points)
 {
     std::vector<double> model(points, 0);
     for (size_t j = 0; j < state.columns.size(); j++) {
         const ColumnRole& role = state.roles[j];
-        if (role.member != SIZE_MAX && (role.member != member || role.kind == COLUMN_AUGER))
+        // Satellites are capped guesses of what lines bring beside them:
+        // they hold no territory of their own.
+        bool line = role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP ||
+                    role.kind == COLUMN_MINOR || role.kind == COLUMN_AUGER;
+        if (role.member != SIZE_MAX && line &&
+            (role.member != member || role.kind == COLUMN_AUGER))
             AddColumn(state.columns[j], state.coefficients[j], &model);
     }
     return model;
@@ -1535,6 +1545,55 @@ void MoveCandidatesAugerLines(const Search& search, const std::vector<Candidate>
     }
 }
 
+// The one rule beside the fit: an element on nearly every surface (C, N,
+// O, F, ...) whose main line sits on a clear peak that nothing else
+// explains is named on half the evidence its prior asks (as possible): its
+// one line may share its peak's flanks with others' satellites, and
+// nothing else claims the peak.
+void AdmitCommonElements(const Search& search, const SurveyInput& input,
+                         const std::vector<Candidate>& candidates, double tolerance,
+                         FitState* state)
+{
+    for (;;) {
+        std::vector<bool> claimed(input.peaks.size(), false);
+        for (size_t k = 0; k < input.peaks.size(); k++) {
+            PeakClaim claim = ClaimPeak(search, *state, input.peaks[k]);
+            size_t i = NearestPoint(search.spectrum->energy, input.peaks[k]);
+            claimed[k] = claim.member != SIZE_MAX &&
+                         claim.value >= IDENTIFY_EXPLAINS * std::max(search.spectrum->net[i], 0.0);
+        }
+        FitState best;
+        double bestNet = -1;
+        for (const Candidate& candidate : candidates) {
+            const ElementModel& model = (*search.models)[candidate.model];
+            if (model.prior > IDENTIFY_COMMON_PRIOR || IsMember(state->members, candidate.model) ||
+                candidate.at.offset > IDENTIFY_PLAIN_HIGH || candidate.at.offset < IDENTIFY_PLAIN_LOW)
+                continue;
+            double place =
+                Place(model.groups.front().lines.front().reference, candidate.at.offset, search.shift);
+            size_t peak = NearestPeak(input, place, tolerance);
+            if (peak == SIZE_MAX || claimed[peak])
+                continue;
+            size_t i = NearestPoint(search.spectrum->energy, input.peaks[peak]);
+            if (search.spectrum->net[i] < IDENTIFY_CLEAR_DEVIATIONS * search.spectrum->noise[i])
+                continue;
+            std::vector<Member> members = state->members;
+            members.push_back({candidate, 0});
+            FitState trial = FitMembers(search, members, state);
+            double gain = NewMemberGain(search, trial, *state);
+            double net = gain / Threshold(model);
+            if (net >= IDENTIFY_COMMON_SHARE && net > bestNet) {
+                bestNet = net;
+                trial.members.back().gain = gain;
+                best = trial;
+            }
+        }
+        if (bestNet < 0)
+            return;
+        *state = best;
+    }
+}
+
 Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInput& input,
               const IdentifySettings& settings, double charging, size_t carbon)
 {
@@ -1547,6 +1606,7 @@ Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInp
     state = TrySwaps(*search, candidates, state);
     while (DropWeakest(*search, &state)) {
     }
+    AdmitCommonElements(*search, input, candidates, settings.tolerance, &state);
     return {charging, carbon, state, Objective(*search, state)};
 }
 
