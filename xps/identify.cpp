@@ -140,6 +140,8 @@ const double IDENTIFY_EXPLAINS = 0.25;
 const double IDENTIFY_COMMON_PRIOR = 0.5;
 const double IDENTIFY_COMMON_SHARE = 0.5;
 const double IDENTIFY_CLEAR_DEVIATIONS = 10.0;
+// A line the fit predicts this many noise deviations high is visible.
+const double IDENTIFY_VISIBLE = 5.0;
 const size_t IDENTIFY_MOST_ELEMENTS = 24;
 const size_t IDENTIFY_SHORTLIST = 6;
 const size_t IDENTIFY_RIVALS = 3;
@@ -1545,6 +1547,71 @@ void MoveCandidatesAugerLines(const Search& search, const std::vector<Candidate>
     }
 }
 
+// How many of a member's lines of weight the fit makes visible (this many
+// noise deviations high), and how many peaks its photoelectron lines bring
+// at least a quarter of.
+void CountLines(const Search& search, const FitState& state, const SurveyInput& input, size_t m,
+                size_t* onPeaks, size_t* visible)
+{
+    *onPeaks = 0;
+    const FitSpectrum& spectrum = *search.spectrum;
+    for (double peak : input.peaks) {
+        size_t i = NearestPoint(spectrum.energy, peak);
+        double brought = 0;
+        for (size_t j = 0; j < state.columns.size(); j++) {
+            const ColumnRole& role = state.roles[j];
+            if (role.member == m && (role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP ||
+                                     role.kind == COLUMN_MINOR))
+                brought += state.coefficients[j] * ColumnAt(state.columns[j], i);
+        }
+        if (spectrum.net[i] > 0 && brought >= IDENTIFY_EXPLAINS * spectrum.net[i])
+            (*onPeaks)++;
+    }
+    *visible = 0;
+    const Member& member = state.members[m];
+    const ElementModel& model = (*search.models)[member.candidate.model];
+    double coefficient = MainCoefficient(state, m);
+    for (const LineGroup& group : model.groups) {
+        if (group.share < IDENTIFY_CONFIRMING_SHARE)
+            continue;
+        const ModelLine& line = group.lines.front();
+        double place = Place(line.reference, member.candidate.at.offset, search.shift);
+        if (place < spectrum.energy.front() || place > spectrum.energy.back())
+            continue;
+        size_t i = NearestPoint(spectrum.energy, place);
+        if (spectrum.base[i] > 0 &&
+            PredictedHeight(line, coefficient) >= IDENTIFY_VISIBLE * spectrum.noise[i])
+            (*visible)++;
+    }
+}
+
+// An element that the fit predicts on two lines or more, but whose lines
+// bring a share of fewer than two peaks, is not confirmed (one peak alone
+// suits many elements); nor is a rare element on fewer than two. The element most
+// easily done without goes first, and the rest are weighed again.
+void DropUnconfirmed(const Search& search, const SurveyInput& input, FitState* state)
+{
+    for (;;) {
+        size_t weakest = SIZE_MAX;
+        for (size_t m = 0; m < state->members.size(); m++) {
+            const ElementModel& model = (*search.models)[state->members[m].candidate.model];
+            if (model.prior <= IDENTIFY_COMMON_PRIOR)
+                continue;
+            size_t onPeaks = 0, visible = 0;
+            CountLines(search, *state, input, m, &onPeaks, &visible);
+            bool unconfirmed = onPeaks < 2 && (IsRare(model.z) || visible >= 2);
+            if (unconfirmed &&
+                (weakest == SIZE_MAX || state->members[m].gain < state->members[weakest].gain))
+                weakest = m;
+        }
+        if (weakest == SIZE_MAX)
+            return;
+        std::vector<Member> rest = state->members;
+        rest.erase(rest.begin() + (long)weakest);
+        *state = FitMembers(search, rest, state);
+    }
+}
+
 // The one rule beside the fit: an element on nearly every surface (C, N,
 // O, F, ...) whose main line sits on a clear peak that nothing else
 // explains is named on half the evidence its prior asks (as possible): its
@@ -1606,32 +1673,9 @@ Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInp
     state = TrySwaps(*search, candidates, state);
     while (DropWeakest(*search, &state)) {
     }
+    DropUnconfirmed(*search, input, &state);
     AdmitCommonElements(*search, input, candidates, settings.tolerance, &state);
     return {charging, carbon, state, Objective(*search, state)};
-}
-
-// Rare elements need two of their photoelectron lines on peaks.
-void DropRareOnOneLine(Search* search, const SurveyInput& input, Run* run, double tolerance)
-{
-    for (;;) {
-        Outcome outcome = DescribeState(*search, run->state, input, tolerance);
-        size_t rare = SIZE_MAX;
-        for (size_t m = 0; m < run->state.members.size() && rare == SIZE_MAX; m++) {
-            const ElementModel& model = (*search->models)[run->state.members[m].candidate.model];
-            if (!IsRare(model.z))
-                continue;
-            size_t lines = 0;
-            for (size_t member : outcome.peakMember)
-                lines += member == m;
-            if (lines < 2)
-                rare = m;
-        }
-        if (rare == SIZE_MAX)
-            return;
-        std::vector<Member> rest = run->state.members;
-        rest.erase(rest.begin() + (long)rare);
-        run->state = FitMembers(*search, rest, &run->state);
-    }
 }
 
 // Rivals that explain a member's peaks nearly as well.
@@ -1916,7 +1960,6 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     templates.clear();
     std::vector<Candidate> candidates = ListCandidates(search, input, settings);
     MoveCandidatesAugerLines(search, candidates, &models);
-    DropRareOnOneLine(&search, input, &best, settings.tolerance);
     Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
     if (getenv("VDUMP"))
         DumpFit(search, best.state, getenv("VDUMP"));
