@@ -90,44 +90,44 @@ double ClampLinked(const std::vector<FitColumn>& columns, const std::vector<size
 
 // Moves a master and its linked columns together by the best common factor:
 // one step that keeps their ratios, which coordinate steps alone approach
-// only slowly when the bounds hold them together.
+// only slowly when the bounds hold them together. scratch is a zeroed
+// buffer of one value per point, left zeroed.
 double ScaleTogether(const FitProblem& problem, const std::vector<FitColumn>& columns,
                      size_t master, const std::vector<size_t>& linked, std::vector<double>* c,
-                     std::vector<double>* residual)
+                     std::vector<double>* residual, std::vector<double>* scratch)
 {
     std::vector<size_t> members = linked;
     members.push_back(master);
-    double dot = 0, norm = 0;
+    // Their sum, point by point, on the points they cover.
+    std::vector<size_t> touched;
     for (size_t k : members) {
         double a = (*c)[k];
         if (a == 0)
             continue;
-        dot += a * WeightedDot(columns[k], problem.weight, *residual);
-        for (size_t l : members) {
-            double b = (*c)[l];
-            if (b == 0)
-                continue;
-            // sum w (a column k)(b column l): the columns' runs overlap rarely.
-            for (const FitRun& run : columns[k].runs)
-                for (const FitRun& other : columns[l].runs) {
-                    size_t from = std::max(run.first, other.first);
-                    size_t to = std::min(run.first + run.values.size(),
-                                         other.first + other.values.size());
-                    for (size_t i = from; i < to; i++)
-                        norm += problem.weight[i] * a * run.values[i - run.first] * b *
-                                other.values[i - other.first];
-                }
-        }
+        for (const FitRun& run : columns[k].runs)
+            for (size_t i = 0; i < run.values.size(); i++) {
+                double& value = (*scratch)[run.first + i];
+                if (value == 0)
+                    touched.push_back(run.first + i);
+                value += a * run.values[i];
+            }
     }
-    if (!(norm > 0))
-        return 0;
-    double factor = std::max(1 + dot / norm, 0.0);
+    double dot = 0, norm = 0;
+    for (size_t i : touched) {
+        double value = (*scratch)[i];
+        dot += problem.weight[i] * value * (*residual)[i];
+        norm += problem.weight[i] * value * value;
+    }
+    double factor = norm > 0 ? std::max(1 + dot / norm, 0.0) : 1;
+    for (size_t i : touched) {
+        (*residual)[i] -= (factor - 1) * (*scratch)[i];
+        (*scratch)[i] = 0;
+    }
     if (factor == 1)
         return 0;
     double largest = 0;
     for (size_t k : members) {
         double change = (*c)[k] * (factor - 1);
-        AddColumn(columns[k], -change, residual);
         (*c)[k] += change;
         largest = std::max(largest, fabs(change));
     }
@@ -156,6 +156,7 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
             linked[columns[j].link].push_back(j);
     }
     double previous = WeightedSquares(*residual, problem.weight);
+    std::vector<double> scratch(residual->size(), 0);
     for (int sweep = 0; sweep < sweeps; sweep++) {
         double largest = 0;
         for (size_t j = 0; j < columns.size(); j++) {
@@ -176,7 +177,7 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
         for (size_t j = 0; j < columns.size(); j++)
             if (active[j] && !linked[j].empty() && c[j] > 0)
                 largest = std::max(largest, ScaleTogether(problem, columns, j, linked[j], &c,
-                                                          residual) *
+                                                          residual, &scratch) *
                                                 sqrt(norms[j]));
         // Done when a sweep improves the fit by less than a hundred-thousandth.
         double squares = WeightedSquares(*residual, problem.weight);

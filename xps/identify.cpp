@@ -145,7 +145,7 @@ const double IDENTIFY_VISIBLE = 5.0;
 const size_t IDENTIFY_MOST_ELEMENTS = 24;
 const size_t IDENTIFY_SHORTLIST = 6;
 const size_t IDENTIFY_RIVALS = 3;
-const int IDENTIFY_SWEEPS = 60;
+const int IDENTIFY_SWEEPS = 20;
 const double IDENTIFY_CARBON = 284.8;
 const double IDENTIFY_CARBON_LOW = 279.0;
 const double IDENTIFY_CARBON_HIGH = 291.0;
@@ -867,6 +867,13 @@ FitState FitMembers(const Search& search, const std::vector<Member>& members,
     std::vector<bool> active(state.columns.size(), true);
     SolveBounded(search.problem, state.columns, active, &state.coefficients, &state.residual,
                  IDENTIFY_SWEEPS);
+    if (getenv("VCOUNT")) {
+        static size_t fits = 0, columns = 0;
+        fits++;
+        columns += state.columns.size();
+        if (fits % 100 == 0)
+            fprintf(stderr, "fits %zu columns %zu members %zu\n", fits, columns, members.size());
+    }
     state.squares = WeightedSquares(state.residual, search.problem.weight);
     return state;
 }
