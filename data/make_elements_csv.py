@@ -11,17 +11,20 @@ For the elements that are gases in their natural form, the xray_levels table
 gives gas-phase binding energies referenced to the vacuum level (O 1s 543.1 eV,
 N 1s 409.9 eV, Ar 2p3/2 248.4 eV, ...), 5 to 13 eV above where the same levels
 are found in solids (O 1s of an oxide near 530 eV), so a survey of a solid
-would never find them. Each element of data/solid_state_levels.csv (O, and
-Ar as implanted in a solid) takes the one solid-state level it names there, a
-binding energy measured in one compound and cited there (the line table's
-generator reads the same file): the cited line takes the cited value, and
-every other level of that element in the table is moved by the same amount,
-which keeps the spacing of the element's levels as the xray_levels table
-gives it. The 10 eV to 1500 eV window is applied to the tabulated energies
-before the move, so the element keeps the same records (a valence level may
-then fall below 10 eV). The gases the file does not name keep their gas
-values. Every other element's records are exactly those of the xray_levels
-table.
+would never find them. Each element of data/solid_state_levels.csv takes the
+one solid-state level it names there, a binding energy measured in one
+compound and cited there (the line table's generator reads the same file):
+the cited line takes the cited value, and every other core level of that
+element in the table is moved by the same amount, which keeps the spacing of
+the element's levels as the xray_levels table gives it. The element's valence
+shell (O 2s and 2p, Ar 3s and 3p, ...: the outermost shell it has) gets no
+record: in a solid it forms bands whose place depends on the compound, and
+moved with the core levels it would be several eV wrong (O 2s at 28.7 eV,
+where oxides show it near 21 to 24 eV); data/solid_state.py says more. The
+10 eV to 1500 eV window is applied to the tabulated energies before the
+move, so the element keeps the same core records. The gases the file does
+not name keep their gas values, valence levels included. Every other
+element's records are exactly those of the xray_levels table.
 
 Run with Debian's own interpreter (/usr/bin/python3), which sees the package.
 """
@@ -60,7 +63,9 @@ def level_rows(symbol):
     levels = []
     for iupac, xps in LEVEL_NAMES:
         energy = found.get(iupac)
-        if energy is not None and LOWEST_EV <= energy <= HIGHEST_EV:
+        if energy is None or not LOWEST_EV <= energy <= HIGHEST_EV:
+            continue
+        if solid_state.carried_level(symbol, iupac, found, SOLID_STATE):
             levels.append((xps, energy))
     shift = 0.0
     if symbol in SOLID_STATE:

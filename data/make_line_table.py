@@ -13,9 +13,17 @@ Sources:
   Xe and Rn as gases, referenced to the vacuum level, 5 to 13 eV above a
   solid's values: each element of data/solid_state_levels.csv (the same file
   the demonstration data reads; each row cites its paper) takes the
-  published solid-state level it names and moves its other levels by the
-  same amount, keeping their spacing; the other gases keep xray_levels'
-  values.
+  published solid-state level it names and moves its other core levels by
+  the same amount, keeping their spacing; the other gases keep xray_levels'
+  values. Such an element carries no line of its valence shell (the
+  outermost shell it has: N, O, F 2s and 2p, Cl and Ar 3s and 3p, ...): in
+  a solid that shell forms bands whose place depends on the compound, and
+  moved with the core levels it lands several eV off (O 2s at 28.7 eV, where
+  oxides show it near 21 to 24 eV). The core levels of these elements lie
+  above 40 eV and their valence levels below (once moved; Ne 2s, 48.5 eV as
+  a gas, is the one exception), so the rule is the shell, not an energy cut.
+  The Z+1 Auger estimate below still takes the valence levels at their moved
+  energies, which are referred to the Fermi level like the rest.
 - Photoionisation cross-sections: Debian's python3-xraylib (BSD-3-Clause;
   Schoonjans et al., Spectrochim. Acta B 66 (2011) 776), CSb_Photo_Partial
   (Kissel's partial cross-sections, per electron) times ElectronConfig.
@@ -335,9 +343,20 @@ def float_value(value):
     return float("%.6g" % value)
 
 
+def carried_line(z, iupac):
+    """Whether the table carries the level as a photoelectron line: not the
+    valence shell of an element moved to its solid-state level (see the
+    heading and data/solid_state.py)."""
+    symbol = xraydb.atomic_symbol(z)
+    return solid_state.carried_level(symbol, iupac, XRAYDB_LEVELS.get(symbol, {}),
+                                     SOLID_STATE_LEVELS)
+
+
 def photo_lines(z):
     lines = []
     for order, (iupac, name, n, l, two_j) in enumerate(LEVELS):
+        if not carried_line(z, iupac):
+            continue
         binding = level_energy(z, iupac)
         count = electrons(z, iupac)
         if binding is None or not LOWEST_LINE_EV <= binding <= HIGHEST_LINE_EV or count <= 0:
@@ -701,7 +720,8 @@ def write_heading(out, elements, figures):
         "Binding energies: python3-xraydb %s, xray_levels (public domain: Elam, Ravel and "
         "Sieber after Williams' X-ray Data Booklet); the elements of "
         "data/solid_state_levels.csv, which cites its papers, take its solid-state level and "
-        "their other levels move with it: %s; %s keep the gas values.\n"
+        "their other core levels move with it, their valence shell carries no line: %s; %s "
+        "keep the gas values.\n"
         "Cross-sections: python3-xraylib %s (BSD-3-Clause: CSb_Photo_Partial x "
         "ElectronConfig, Kissel's partial cross-sections). Log-log interpolation between the "
         "knots is within %.2f %% of xraylib from 1.05 x edge to 10 keV (the largest difference "

@@ -421,27 +421,69 @@ TEST(LineTable, AugerIntensityNeedsThePhotonsThatStartIt)
 }
 
 // The elements xraydb gives as gases take their solid-state level from
-// data/solid_state_levels.csv and keep their levels' spacing: argon as
-// implanted by sputtering (2p3/2 near 241.5-242 eV, 2p1/2 2.1-2.2 eV above
-// it, 2s near 319 eV as the HarwellXPS guru notes on argon give it) and
-// oxygen of an oxide (O 1s 529.5-531 eV).
+// data/solid_state_levels.csv, inside the range published for that kind of
+// solid, and their other core levels keep xraydb's spacing from it (the gas
+// values in the table below), so the whole element moved: argon as implanted
+// by sputtering (2p3/2 near 241.5-242 eV, 2p1/2 2.1-2.2 eV above it, 2s near
+// 319 eV as the HarwellXPS guru notes on argon give it) and oxygen of an
+// oxide (O 1s 529.5-531 eV; its other levels are all valence levels).
 TEST(LineTable, GasesTakeTheirSolidStateLevels)
 {
-    const PhotoLine* ar2p3 = NamedLine("Ar", "2p3/2");
-    const PhotoLine* ar2p1 = NamedLine("Ar", "2p1/2");
-    const PhotoLine* ar2s = NamedLine("Ar", "2s");
-    const PhotoLine* ar1s = NamedLine("Ar", "1s");
-    const PhotoLine* o1s = NamedLine("O", "1s");
-    ASSERT_TRUE(ar2p3 != NULL && ar2p1 != NULL && ar2s != NULL && ar1s != NULL && o1s != NULL);
-    EXPECT_GE(ar2p3->bindingEnergy, 241.5f);
-    EXPECT_LE(ar2p3->bindingEnergy, 242.0f);
-    EXPECT_NEAR(ar2p1->bindingEnergy - ar2p3->bindingEnergy, 2.15, 0.1);
-    EXPECT_NEAR(ar2s->bindingEnergy, 319.0, 1.0);
-    // The whole element moved: its 1s too, by the 2p3/2's offset from the gas
-    // values (3205.9 and 248.4 eV in xraydb's table).
-    EXPECT_NEAR(ar1s->bindingEnergy - ar2p3->bindingEnergy, 3205.9 - 248.4, 0.05);
-    EXPECT_GE(o1s->bindingEnergy, 529.5f);
-    EXPECT_LE(o1s->bindingEnergy, 531.0f);
+    struct Case {
+        const char* symbol;
+        const char* level;
+        float lowest, highest;               // eV, published for the solid
+        const char* partner;                 // another core level, or NULL
+        double gasLevel, gasPartner;         // eV, xraydb's
+        float partnerLowest, partnerHighest; // eV, published; 0 when none
+    } cases[] = {
+        {"O", "1s", 529.5f, 531.0f, NULL, 0, 0, 0, 0},
+        {"Ar", "2p3/2", 241.5f, 242.0f, "2p1/2", 248.4, 250.6, 243.6f, 244.1f},
+        {"Ar", "2p3/2", 241.5f, 242.0f, "2s", 248.4, 326.3, 318.0f, 320.0f},
+        {"Ar", "2p3/2", 241.5f, 242.0f, "1s", 248.4, 3205.9, 0, 0},
+    };
+    for (const Case& test : cases) {
+        const PhotoLine* level = NamedLine(test.symbol, test.level);
+        ASSERT_NE(level, nullptr);
+        EXPECT_GE(level->bindingEnergy, test.lowest) << test.symbol << " " << test.level;
+        EXPECT_LE(level->bindingEnergy, test.highest) << test.symbol << " " << test.level;
+        if (test.partner == NULL)
+            continue;
+        const PhotoLine* partner = NamedLine(test.symbol, test.partner);
+        ASSERT_NE(partner, nullptr);
+        EXPECT_NEAR(partner->bindingEnergy - level->bindingEnergy, test.gasPartner - test.gasLevel,
+                    0.05)
+            << test.symbol << " " << test.partner;
+        if (test.partnerHighest > 0) {
+            EXPECT_GE(partner->bindingEnergy, test.partnerLowest)
+                << test.symbol << " " << test.partner;
+            EXPECT_LE(partner->bindingEnergy, test.partnerHighest)
+                << test.symbol << " " << test.partner;
+        }
+    }
+}
+
+// A moved gas keeps no line of its valence shell, which in a solid is a band
+// wherever the compound puts it (O 2s moved with O 1s would sit at 28.7 eV,
+// oxides show it near 21-24 eV); an element xraydb gives as a solid keeps
+// its valence lines as xraydb gives them (C 2s at 18 eV). The Z+1 Auger
+// estimate of a moved gas still has its valence levels to work with.
+TEST(LineTable, MovedGasesCarryNoValenceLines)
+{
+    struct Case {
+        const char* symbol;
+        const char* name;
+        bool carried;
+    } cases[] = {
+        {"O", "2s", false},     {"O", "2p1/2", false},  {"O", "2p3/2", false}, {"Ar", "3s", false},
+        {"Ar", "3p1/2", false}, {"Ar", "3p3/2", false}, {"Ar", "2s", true},    {"C", "2s", true},
+    };
+    for (const Case& test : cases) {
+        const PhotoLine* line = FindPhotoLine(AtomicNumber(test.symbol), test.name);
+        EXPECT_EQ(line != NULL, test.carried) << test.symbol << " " << test.name;
+    }
+    EXPECT_NE(NamedAugerLine("O", "KL23L23"), nullptr);
+    EXPECT_NE(NamedAugerLine("Ar", "L3M23M23"), nullptr);
 }
 
 // The demonstration data and the line table come from the same levels: every
