@@ -102,6 +102,15 @@ const double IDENTIFY_LINE_LOW = 0.5;
 const double IDENTIFY_LINE_HIGH = 2.0;
 const double IDENTIFY_PARTNER_LOW = 0.7;
 const double IDENTIFY_PARTNER_HIGH = 1.4;
+// A list of peaks: heights read off a survey, or none at all.
+const double IDENTIFY_READ_LOW = 0.3;
+const double IDENTIFY_READ_HIGH = 3.0;
+const double IDENTIFY_UNKNOWN_LOW = 0.1;
+const double IDENTIFY_UNKNOWN_HIGH = 10.0;
+// A list names the peaks its writer chose: a line it lacks is weak evidence.
+const double IDENTIFY_LIST_ABSENCE = 0.1;
+// Where a list's drawing holds less than this many noise units, nothing is named.
+const double IDENTIFY_LIST_EMPTY = 1.0;
 const double IDENTIFY_AUGER_LOW = 1.0 / 3;
 const double IDENTIFY_AUGER_HIGH = 5.0;
 const double IDENTIFY_WEAK_AUGER_HIGH = 2.0;
@@ -175,6 +184,7 @@ struct FitSpectrum {
     std::vector<double> base;  // weights without territory; 0 outside the fit
     double resolution;         // W0, FWHM eV
     bool fromList;             // drawn from a list of peaks
+    bool heightsKnown;         // the peaks' heights are measured (a list may have none)
 };
 
 double Median(std::vector<double> values)
@@ -253,6 +263,7 @@ FitSpectrum DescribeBlock(const SurveyInput& input)
     const SpectrumBlock& block = *input.block;
     const PeakSearchCurves& curves = *input.curves;
     FitSpectrum spectrum = {};
+    spectrum.heightsKnown = true;
     size_t n = block.binding.size();
     bool reversed = n > 1 && block.binding[n - 1] < block.binding[0];
     for (size_t k = 0; k < n; k++) {
@@ -270,16 +281,18 @@ FitSpectrum DescribeBlock(const SurveyInput& input)
 }
 
 // A list of peaks drawn as a spectrum: each peak a Gaussian of its height
-// (1 without heights) on a fine grid, with a little noise for weights.
+// (1 without heights) on a fine grid; its "noise" is the model's error at
+// the smallest peak: a line predicted that high would have been listed.
 FitSpectrum DrawList(const SurveyInput& input)
 {
     FitSpectrum spectrum = {};
     spectrum.fromList = true;
+    spectrum.heightsKnown = !input.heights.empty();
     spectrum.resolution = IDENTIFY_LIST_WIDTH;
     double low = input.low - IDENTIFY_LIST_MARGIN, high = input.high + IDENTIFY_LIST_MARGIN;
-    double tallest = 0;
+    double smallest = INFINITY;
     for (size_t k = 0; k < input.peaks.size(); k++)
-        tallest = std::max(tallest, input.heights.empty() ? 1.0 : input.heights[k]);
+        smallest = std::min(smallest, input.heights.empty() ? 1.0 : input.heights[k]);
     size_t count = (size_t)((high - low) / IDENTIFY_LIST_STEP) + 1;
     double sigma = IDENTIFY_LIST_WIDTH * FWHM_TO_SIGMA;
     for (size_t i = 0; i < count; i++) {
@@ -292,7 +305,7 @@ FitSpectrum DrawList(const SurveyInput& input)
         }
         spectrum.energy.push_back(e);
         spectrum.net.push_back(sum);
-        spectrum.noise.push_back(0.02 * tallest);
+        spectrum.noise.push_back(IDENTIFY_MODEL_ERROR * smallest);
     }
     return spectrum;
 }
@@ -616,6 +629,12 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
         column.link = main;
         column.lower = group.partner ? IDENTIFY_PARTNER_LOW : IDENTIFY_LINE_LOW;
         column.upper = group.partner ? IDENTIFY_PARTNER_HIGH : IDENTIFY_LINE_HIGH;
+        // Heights read off a survey by eye say less, and a list without
+        // heights nothing, of how strong each line is.
+        if (spectrum.fromList) {
+            column.lower = spectrum.heightsKnown ? IDENTIFY_READ_LOW : IDENTIFY_UNKNOWN_LOW;
+            column.upper = spectrum.heightsKnown ? IDENTIFY_READ_HIGH : IDENTIFY_UNKNOWN_HIGH;
+        }
         if (IsMayVanish(model, g))
             column.lower = 0;
         columns->push_back(column);
@@ -929,10 +948,11 @@ double Evidence(const Search& search, const std::vector<double>& without,
                 const std::vector<double>& with, const std::vector<double>& territory)
 {
     const std::vector<double>& base = search.spectrum->base;
+    double absence = search.spectrum->fromList ? IDENTIFY_LIST_ABSENCE : 1.0;
     double sum = 0;
     for (size_t i = 0; i < with.size(); i++) {
         double change = without[i] * without[i] - with[i] * with[i];
-        sum += change * (change > 0 ? territory[i] : base[i]);
+        sum += change * (change > 0 ? territory[i] : absence * base[i]);
     }
     return sum;
 }
@@ -1088,6 +1108,11 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
     std::vector<double> residual = search.spectrum->net;
     for (size_t i = 0; i < n; i++)
         residual[i] -= elements[i];
+    // A list's lines it does not name count little against a candidate.
+    if (search.spectrum->fromList)
+        for (size_t i = 0; i < n; i++)
+            if (!(residual[i] > IDENTIFY_LIST_EMPTY * search.spectrum->noise[i]))
+                weight[i] *= IDENTIFY_LIST_ABSENCE;
     std::map<size_t, std::pair<double, Candidate>> best;
     for (const Candidate& candidate : candidates) {
         if (IsMember(state.members, candidate.model))
@@ -1101,6 +1126,9 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
                                                     search.shift))
                         .first;
         double gain = ScreenGain(search, drawn->second, residual, weight) / Threshold(model);
+        if (getenv("VSCREEN") && model.z == (unsigned)atoi(getenv("VSCREEN")))
+            fprintf(stderr, "screen z=%u off %.2f gain %g runs %zu\n", model.z, candidate.at.offset,
+                    gain, drawn->second.runs.size());
         auto found = best.find(candidate.model);
         if (found == best.end() || gain > found->second.first)
             best[candidate.model] = {gain, candidate};
@@ -1606,7 +1634,10 @@ void DropUnconfirmed(const Search& search, const SurveyInput& input, FitState* s
                 continue;
             size_t onPeaks = 0, visible = 0;
             CountLines(search, *state, input, m, &onPeaks, &visible);
-            bool unconfirmed = onPeaks < 2 && (IsRare(model.z) || visible >= 2);
+            // A list names the peaks its writer chose: only a rare element
+            // needs its second line there.
+            bool unconfirmed =
+                onPeaks < 2 && (IsRare(model.z) || (visible >= 2 && !search.spectrum->fromList));
             if (unconfirmed &&
                 (weakest == SIZE_MAX || state->members[m].gain < state->members[weakest].gain))
                 weakest = m;
