@@ -142,10 +142,8 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
 {
     std::vector<double>& c = *coefficients;
     c.resize(columns.size(), 0);
-    for (size_t j = 0; j < columns.size(); j++)
-        if (!active[j])
-            c[j] = 0;
-    *residual = ComputeResidual(problem, columns, active, c);
+    std::vector<bool> every(columns.size(), true);
+    *residual = ComputeResidual(problem, columns, every, c);
     std::vector<double> norms(columns.size(), 0);
     std::vector<std::vector<size_t>> linked(columns.size());
     for (size_t j = 0; j < columns.size(); j++) {
@@ -155,6 +153,10 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
         if (columns[j].link != FIT_NO_LINK && active[columns[j].link])
             linked[columns[j].link].push_back(j);
     }
+    // A linked column whose master stays still keeps within its bounds.
+    for (size_t j = 0; j < columns.size(); j++)
+        if (active[j] && columns[j].link != FIT_NO_LINK && !active[columns[j].link])
+            ClampLinked(columns, {j}, &c, residual);
     double previous = WeightedSquares(*residual, problem.weight);
     std::vector<double> scratch(residual->size(), 0);
     for (int sweep = 0; sweep < sweeps; sweep++) {
@@ -179,9 +181,9 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
                 largest = std::max(largest, ScaleTogether(problem, columns, j, linked[j], &c,
                                                           residual, &scratch) *
                                                 sqrt(norms[j]));
-        // Done when a sweep improves the fit by less than a hundred-thousandth.
+        // Done when a sweep improves the fit by less than a ten-thousandth.
         double squares = WeightedSquares(*residual, problem.weight);
-        if (largest < 1e-6 || previous - squares <= 1e-5 * squares)
+        if (largest < 1e-6 || previous - squares <= 1e-4 * squares)
             break;
         previous = squares;
     }

@@ -32,10 +32,11 @@ struct FitProblem {
     std::vector<double> weight; // per point: 1 / variance
 };
 
-// The coefficients of the given columns (active[k] false: held at 0), from
-// their values on entry; residual receives target - model. Stops after
-// sweeps rounds or when no coefficient moves by more than a millionth of
-// its column's scale.
+// The coefficients of the given columns, from their values on entry: every
+// column counts in the model, those with active[k] false keep their
+// coefficient (a fit of a few columns among many already fitted); residual
+// receives target - model. Stops after sweeps rounds or when a sweep
+// improves the fit by less than a ten-thousandth.
 void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& columns,
                   const std::vector<bool>& active, std::vector<double>* coefficients,
                   std::vector<double>* residual, int sweeps);

@@ -153,6 +153,8 @@ const double IDENTIFY_CLEAR_DEVIATIONS = 10.0;
 const double IDENTIFY_VISIBLE = 5.0;
 const size_t IDENTIFY_MOST_ELEMENTS = 24;
 const size_t IDENTIFY_SHORTLIST = 6;
+// An element is tried at this many placements at most.
+const size_t IDENTIFY_PLACEMENTS = 3;
 const size_t IDENTIFY_RIVALS = 3;
 const int IDENTIFY_SWEEPS = 20;
 const double IDENTIFY_CARBON = 284.8;
@@ -164,7 +166,7 @@ const size_t IDENTIFY_SHARP_PEAKS = 3;
 const double IDENTIFY_LEAST_WIDTH = 0.3;
 const double IDENTIFY_MOST_WIDTH = 6.0;
 const double IDENTIFY_LIST_WIDTH = 1.5; // eV: a list of peaks is drawn with lines this wide
-const double IDENTIFY_LIST_STEP = 0.2;
+const double IDENTIFY_LIST_STEP = 0.3;
 const double IDENTIFY_LIST_MARGIN = 30.0;
 const double IDENTIFY_GAUSSIAN_REACH = 3.0; // FWHMs either side a Gaussian is drawn over
 const double FWHM_TO_SIGMA = 1.0 / 2.3548200450309493;
@@ -854,6 +856,28 @@ void AppendElement(const Search& search, const Candidate& candidate, size_t memb
     }
 }
 
+// Where each member's columns start in a fit's list.
+std::vector<size_t> FirstColumns(const FitState& state)
+{
+    std::vector<size_t> first(state.members.size(), SIZE_MAX);
+    for (size_t j = 0; j < state.columns.size(); j++) {
+        size_t m = state.roles[j].member;
+        if (m != SIZE_MAX && first[m] == SIZE_MAX)
+            first[m] = j;
+    }
+    return first;
+}
+
+bool IsSamePlacement(const Candidate& a, const Candidate& b)
+{
+    return a.model == b.model && a.at.offset == b.at.offset;
+}
+
+// Fits the baseline (none here: it is subtracted first) and the members'
+// columns. From a warm fit, the members it had keep their coefficients,
+// and only the columns of new members, and of those whose points a new or
+// a removed member covers, are fitted again: the rest of the spectrum is
+// as the warm fit left it.
 FitState FitMembers(const Search& search, const std::vector<Member>& members,
                     const FitState* warm)
 {
@@ -864,35 +888,47 @@ FitState FitMembers(const Search& search, const std::vector<Member>& members,
     for (size_t m = 0; m < members.size(); m++)
         AppendElement(search, members[m].candidate, m, &state.columns, &state.roles);
     state.coefficients.assign(state.columns.size(), 0);
-    // A warm start: the baseline's and the same elements' coefficients.
+    std::vector<bool> update(state.columns.size(), true);
     if (warm != NULL) {
-        for (size_t j = 0; j < search.baseline.size() && j < warm->coefficients.size(); j++)
-            state.coefficients[j] = warm->coefficients[j];
-        for (size_t j = search.baseline.size(); j < state.columns.size(); j++) {
-            const ColumnRole& role = state.roles[j];
-            const Candidate& mine = members[role.member].candidate;
-            for (size_t k = search.baseline.size(); k < warm->columns.size(); k++) {
-                const ColumnRole& theirs = warm->roles[k];
-                const Candidate& other = warm->members[theirs.member].candidate;
-                if (theirs.kind == role.kind && theirs.group == role.group &&
-                    other.model == mine.model && other.at.offset == mine.at.offset &&
-                    other.at.augerOffset == mine.at.augerOffset) {
-                    state.coefficients[j] = warm->coefficients[k];
-                    break;
-                }
+        std::vector<size_t> first = FirstColumns(state);
+        std::vector<size_t> warmFirst = FirstColumns(*warm);
+        std::vector<bool> kept(warm->members.size(), false);
+        std::vector<char> touched(search.spectrum->energy.size(), 0);
+        auto touch = [&](const FitColumn& column) {
+            for (const FitRun& run : column.runs)
+                std::fill(touched.begin() + (long)run.first,
+                          touched.begin() + (long)(run.first + run.values.size()), 1);
+        };
+        for (size_t m = 0; m < members.size(); m++) {
+            size_t w = 0;
+            while (w < warm->members.size() &&
+                   !IsSamePlacement(warm->members[w].candidate, members[m].candidate))
+                w++;
+            size_t end = m + 1 < members.size() ? first[m + 1] : state.columns.size();
+            if (w == warm->members.size()) {
+                for (size_t j = first[m]; j < end; j++)
+                    touch(state.columns[j]);
+                continue;
             }
+            kept[w] = true;
+            for (size_t j = first[m]; j < end; j++)
+                state.coefficients[j] = warm->coefficients[warmFirst[w] + (j - first[m])];
+        }
+        for (size_t w = 0; w < warm->members.size(); w++)
+            if (!kept[w])
+                for (size_t j = 0; j < warm->columns.size(); j++)
+                    if (warm->roles[j].member == w)
+                        touch(warm->columns[j]);
+        for (size_t j = 0; j < state.columns.size(); j++) {
+            bool covers = false;
+            for (const FitRun& run : state.columns[j].runs)
+                for (size_t i = run.first; i < run.first + run.values.size() && !covers; i++)
+                    covers = touched[i] != 0;
+            update[j] = covers;
         }
     }
-    std::vector<bool> active(state.columns.size(), true);
-    SolveBounded(search.problem, state.columns, active, &state.coefficients, &state.residual,
+    SolveBounded(search.problem, state.columns, update, &state.coefficients, &state.residual,
                  IDENTIFY_SWEEPS);
-    if (getenv("VCOUNT")) {
-        static size_t fits = 0, columns = 0;
-        fits++;
-        columns += state.columns.size();
-        if (fits % 100 == 0)
-            fprintf(stderr, "fits %zu columns %zu members %zu\n", fits, columns, members.size());
-    }
     state.squares = WeightedSquares(state.residual, search.problem.weight);
     return state;
 }
@@ -1081,6 +1117,20 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
         offsets.erase(std::unique(offsets.begin(), offsets.end(),
                                   [](double a, double b) { return fabs(a - b) < 0.3; }),
                       offsets.end());
+        // The placements that meet the spectrum best, a few: a crowd of
+        // peaks suggests many, of which the best serve.
+        if (offsets.size() > IDENTIFY_PLACEMENTS) {
+            std::vector<std::pair<double, double>> ranked;
+            for (double offset : offsets)
+                ranked.push_back({-ScreenGain(search,
+                                              DrawTemplate(spectrum, model, {offset, 0}, search.shift),
+                                              spectrum.net, weight),
+                                  offset});
+            std::sort(ranked.begin(), ranked.end());
+            offsets.clear();
+            for (size_t k = 0; k < IDENTIFY_PLACEMENTS; k++)
+                offsets.push_back(ranked[k].second);
+        }
         for (double offset : offsets)
             candidates.push_back({m, {offset, 0}});
     }
