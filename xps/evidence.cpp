@@ -88,11 +88,16 @@ std::string MarginText(const IdentifiedElement& element)
     return "; possible: the spectrum asks for it, but by a small margin";
 }
 
+std::string RareText(const IdentifiedElement& element)
+{
+    return element.rare ? "; a rare element, named because two of its lines sit on peaks" : "";
+}
+
 std::string DescribeMainLine(const IdentifiedElement& element, const IdentifiedLine& line,
                              double tolerance)
 {
     return "main line" + OffsetText(element, tolerance) + MarginText(element) +
-           RivalText(element) + AbsentText(element) + UnderSamePeak(line);
+           RareText(element) + RivalText(element) + AbsentText(element) + UnderSamePeak(line);
 }
 
 std::string Above(const IdentifiedLine& line)

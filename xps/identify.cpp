@@ -335,7 +335,8 @@ struct ElementModel {
     unsigned z;
     std::vector<LineGroup> groups; // by falling strength: the main group first
     std::vector<ModelLine> augers;
-    double plasmon; // eV, 0 none
+    double plasmon;        // bulk, eV, 0 none
+    double surfacePlasmon; // eV
     double prior;
 };
 
@@ -468,7 +469,7 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
     for (unsigned z = 3; z <= 92; z++) {
         if (settings.element != 0 && z != settings.element)
             continue;
-        ElementModel model = {z, {}, {}, 0, ElementPriorOf(z)};
+        ElementModel model = {z, {}, {}, 0, 0, ElementPriorOf(z)};
         model.groups = GroupLines(z, intensity, low - IDENTIFY_OFFSET_HIGH - IDENTIFY_AUGER_OFFSET,
                                   high - IDENTIFY_OFFSET_LOW + IDENTIFY_AUGER_OFFSET, resolution);
         if (model.groups.empty())
@@ -477,6 +478,7 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
                                       high + IDENTIFY_AUGER_OFFSET, resolution);
         const ElementProperties* properties = FindElementProperties(z);
         model.plasmon = properties != NULL ? properties->bulkPlasmon : 0;
+        model.surfacePlasmon = properties != NULL ? properties->surfacePlasmon : 0;
         models.push_back(model);
     }
     return models;
@@ -680,6 +682,12 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
             plasmons.push_back(g);
         }
         linked.push_back({COLUMN_PLASMON, plasmons, 0, IDENTIFY_PLASMON_CAP});
+        // The surface plasmon, at the bulk one's energy over the square root
+        // of two, a column of its own: its strength follows the surface.
+        linked.push_back({COLUMN_PLASMON,
+                          DrawSatellite(model, at, shift, model.surfacePlasmon,
+                                        IDENTIFY_PLASMON_WIDTH),
+                          0, IDENTIFY_PLASMON_CAP});
     }
     linked.push_back({COLUMN_LOWER_STATE,
                       DrawSatellite(model, at, shift, -IDENTIFY_SECOND_STATE, 0), 0,
@@ -1542,6 +1550,7 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
         element.score = (int)floor(member.gain / IDENTIFY_LAMBDA + 0.5);
         element.confidence = Confidence(margin);
         element.possible = margin < IDENTIFY_POSSIBLE_MARGIN;
+        element.rare = IsRare(model.z);
         element.offset = member.candidate.at.offset;
         std::vector<IdentifiedLine> lines;
         for (size_t k = 0; k < claims.size(); k++) {

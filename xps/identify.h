@@ -108,6 +108,7 @@ struct IdentifiedElement {
     int score;           // its evidence in units of lambda: how strongly the spectrum asks for it
     double confidence;   // 0 to 1, from its margin
     bool possible;       // named on a small margin
+    bool rare;           // a rare element, named only on two lines on peaks
     double offset;       // eV: its lines against their reference, after the charging
     std::vector<unsigned> alternatives; // elements that explain its peaks nearly as well
     std::vector<IdentifiedLine> lines;  // on peaks: the main line first, Auger and losses last
