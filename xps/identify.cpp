@@ -1076,16 +1076,22 @@ bool IsConfirmed(const Search& search, const SurveyInput& input, const ElementMo
             line.photo->l > 0 && model.groups[g].share >= IDENTIFY_CONFIRMING_SHARE)
             partner = g;
     }
+    // A second line confirms only on a peak of its own.
+    size_t anchorPeak = NearestPeak(input, anchorPlace, within);
+    auto onOwnPeak = [&](double place) {
+        size_t peak = NearestPeak(input, place, within);
+        return peak != SIZE_MAX && peak != anchorPeak;
+    };
     if (partner != SIZE_MAX) {
         double place = Place(model.groups[partner].lines.front().reference, offset, search.shift);
         if (fabs(place - anchorPlace) > within)
-            return NearestPeak(input, place, within) != SIZE_MAX;
+            return onOwnPeak(place);
     }
     for (size_t g = 0; g < model.groups.size(); g++) {
         if (g == anchor || g == partner || model.groups[g].share < IDENTIFY_CONFIRMING_SHARE)
             continue;
         double place = Place(model.groups[g].lines.front().reference, offset, search.shift);
-        if (fabs(place - anchorPlace) > within && NearestPeak(input, place, within) != SIZE_MAX)
+        if (fabs(place - anchorPlace) > within && onOwnPeak(place))
             return true;
     }
     return false;
@@ -1689,10 +1695,16 @@ void DropUnconfirmed(const Search& search, const SurveyInput& input, FitState* s
         size_t weakest = SIZE_MAX;
         for (size_t m = 0; m < state->members.size(); m++) {
             const ElementModel& model = (*search.models)[state->members[m].candidate.model];
-            if (model.prior <= IDENTIFY_COMMON_PRIOR)
-                continue;
             size_t onPeaks = 0, visible = 0;
             CountLines(search, *state, input, m, &onPeaks, &visible);
+            // An element none of whose lines the fit makes visible lives
+            // on the noise and on its satellites: it is not there.
+            if (visible == 0) {
+                weakest = m;
+                break;
+            }
+            if (model.prior <= IDENTIFY_COMMON_PRIOR)
+                continue;
             // A list names the peaks its writer chose: only a rare element
             // needs its second line there.
             bool unconfirmed =
