@@ -285,18 +285,19 @@ FitSpectrum DescribeBlock(const SurveyInput& input)
 // A list of peaks drawn as a spectrum: each peak a Gaussian of its height
 // (1 without heights) on a fine grid; its "noise" is the model's error at
 // the smallest peak: a line predicted that high would have been listed.
-FitSpectrum DrawList(const SurveyInput& input)
+FitSpectrum DrawList(const SurveyInput& input, double tolerance)
 {
     FitSpectrum spectrum = {};
     spectrum.fromList = true;
     spectrum.heightsKnown = !input.heights.empty();
-    spectrum.resolution = IDENTIFY_LIST_WIDTH;
+    // Peaks as wide as the tolerance they are matched within.
+    spectrum.resolution = std::max(IDENTIFY_LIST_WIDTH, 2 * tolerance);
     double low = input.low - IDENTIFY_LIST_MARGIN, high = input.high + IDENTIFY_LIST_MARGIN;
     double smallest = INFINITY;
     for (size_t k = 0; k < input.peaks.size(); k++)
         smallest = std::min(smallest, input.heights.empty() ? 1.0 : input.heights[k]);
     size_t count = (size_t)((high - low) / IDENTIFY_LIST_STEP) + 1;
-    double sigma = IDENTIFY_LIST_WIDTH * FWHM_TO_SIGMA;
+    double sigma = spectrum.resolution * FWHM_TO_SIGMA;
     for (size_t i = 0; i < count; i++) {
         double e = low + IDENTIFY_LIST_STEP * (double)i;
         double sum = 0;
@@ -463,7 +464,7 @@ double ElementPriorOf(unsigned z)
 
 std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
                                       const IntensityModel& intensity, double low, double high,
-                                      double resolution)
+                                      double resolution, bool points)
 {
     std::vector<ElementModel> models;
     for (unsigned z = 3; z <= 92; z++) {
@@ -476,6 +477,14 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
             continue;
         model.augers = ListAugerLines(z, intensity, low - IDENTIFY_AUGER_OFFSET,
                                       high + IDENTIFY_AUGER_OFFSET, resolution);
+        // A list's peaks are points drawn at one width: so are its lines.
+        if (points) {
+            for (LineGroup& group : model.groups)
+                for (ModelLine& line : group.lines)
+                    line.fwhm = resolution;
+            for (ModelLine& line : model.augers)
+                line.fwhm = resolution;
+        }
         const ElementProperties* properties = FindElementProperties(z);
         model.plasmon = properties != NULL ? properties->bulkPlasmon : 0;
         model.surfacePlasmon = properties != NULL ? properties->surfacePlasmon : 0;
@@ -695,9 +704,13 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
     linked.push_back({COLUMN_HIGHER_STATE,
                       DrawSatellite(model, at, shift, IDENTIFY_SECOND_STATE, 0), 0,
                       IDENTIFY_SECOND_STATE_CAP});
-    // An oxidised state beside the element's own (SiO2 on Si, 4 eV above).
+    // An oxidised state beside the element's own (SiO2 on Si, 4 eV above),
+    // or the element's own beside the oxide it was placed by.
     linked.push_back({COLUMN_HIGHER_STATE,
                       DrawSatellite(model, at, shift, IDENTIFY_OXIDISED_STATE, 0), 0,
+                      IDENTIFY_SECOND_STATE_CAP});
+    linked.push_back({COLUMN_LOWER_STATE,
+                      DrawSatellite(model, at, shift, -IDENTIFY_OXIDISED_STATE, 0), 0,
                       IDENTIFY_SECOND_STATE_CAP});
     for (const Linked& link : linked) {
         FitColumn column = DrawColumn(spectrum, link.gaussians);
@@ -1699,7 +1712,7 @@ void DropUnconfirmed(const Search& search, const SurveyInput& input, FitState* s
             CountLines(search, *state, input, m, &onPeaks, &visible);
             // An element none of whose lines the fit makes visible lives
             // on the noise and on its satellites: it is not there.
-            if (visible == 0) {
+            if (visible == 0 && !search.spectrum->fromList) {
                 weakest = m;
                 break;
             }
@@ -2030,12 +2043,12 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     bool fromBlock = input.block != NULL && input.curves != NULL &&
                      input.curves->noise.size() == input.block->binding.size() &&
                      input.block->binding.size() > 1;
-    FitSpectrum spectrum = fromBlock ? DescribeBlock(input) : DrawList(input);
+    FitSpectrum spectrum = fromBlock ? DescribeBlock(input) : DrawList(input, settings.tolerance);
     FindLocalHeights(&spectrum);
     IntensityModel intensity = MakeIntensityModel(input.photonEnergy, input.block);
     std::vector<ElementModel> models =
         BuildModels(settings, intensity, spectrum.energy.front() + settings.shift - 10,
-                    spectrum.energy.back() + settings.shift + 10, spectrum.resolution);
+                    spectrum.energy.back() + settings.shift + 10, spectrum.resolution, spectrum.fromList);
     DrawnElements drawn;
     DrawnTemplates templates;
     Search search = {&spectrum, &models, {}, {}, settings.shift, &drawn, &templates};
