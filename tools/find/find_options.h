@@ -57,6 +57,11 @@ struct FindOptions {
     size_t block;     // --block, from 0
     FindMode listing; // --list-blocks or --list-peaks; else MODE_MATCHES
     std::string why;  // --why: the element whose verdict to explain
+    bool quantify;    // --quantify: the atomic concentrations too
+    bool regionsGiven;
+    bool regionsNone; // --regions none: every area from the survey
+    bool backgroundGiven;
+    bool backgroundLinear; // --background linear, else Shirley's
 };
 
 // What reading one energy text found. The tools refuse text that is not a

@@ -11,6 +11,7 @@
 #include "matching.h"
 #include "output.h"
 #include "peaks.h"
+#include "quantify_answer.h"
 #include "survey_answer.h"
 
 namespace
@@ -252,6 +253,8 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
 int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out,
                    FILE* err)
 {
+    if (options.quantify)
+        return AnswerQuantify(options, spectrum, BlockTitle(spectrum), out, err);
     return AnswerBlockSurvey(options, spectrum.name, BlockTitle(spectrum),
                              spectrum.blocks[spectrum.chosen], out, err);
 }

@@ -242,6 +242,8 @@ int PrintSurvey(const FindOptions& given, const SurveyAnalysis& analysis,
     return WritePicture(options, analysis, origin, out, err);
 }
 
+} // namespace
+
 SurveySettings MakeSurveySettings(const FindOptions& options)
 {
     SurveySettings settings;
@@ -256,6 +258,9 @@ SurveySettings MakeSurveySettings(const FindOptions& options)
     settings.explain = options.why;
     return settings;
 }
+
+namespace
+{
 
 // The kinetic energy of a peak found in a block, with --ke: as the command
 // line's photon energy and work function give it.
