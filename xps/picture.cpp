@@ -551,7 +551,8 @@ SurveyPicture DescribeSurveyPicture(const SurveyAnalysis& analysis, const Spectr
                 picture.missing.push_back({line.expected, symbol + " " + line.name, (int)rank});
     }
     for (const UnexplainedPeak& peak : found.unexplained)
-        picture.peaks.push_back({analysis.peaks[peak.peak], "?", -1,
+        picture.peaks.push_back({analysis.peaks[peak.peak],
+                                 peak.kind == UNEXPLAINED_VALENCE ? "valence band" : "?", -1,
                                  analysis.heights.empty() ? 0 : analysis.heights[peak.peak]});
     if (block != NULL)
         picture.curve = DescribeCurve(*block, analysis.curves);
