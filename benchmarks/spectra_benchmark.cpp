@@ -175,8 +175,7 @@ int main(int argc, char** argv)
             if (ReadWholeFile(survey, TOOL_MAX_SPECTRUM_BYTES, &bytes, &size, &reason) &&
                 ReadSpectrum(bytes, size, SpectrumReadOptions{false, 0, 0}, &blocks, &problem)) {
                 SurveyAnalysis analysis;
-                AnalyseBlock(&GetSpectraState(window)->db, GetSpectraSettings(),
-                             blocks[WidestSpectrumBlock(blocks)], &analysis);
+                AnalyseBlock(GetSpectraSettings(), blocks[WidestSpectrumBlock(blocks)], &analysis);
             }
             free(bytes);
         });

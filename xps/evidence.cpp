@@ -194,6 +194,11 @@ std::string LabelLine(const IdentifiedLine& line)
     }
 }
 
+std::string NameListedLine(const IdentifiedLine& line)
+{
+    return line.outcome == OUTCOME_AUGER ? line.name : LabelLine(line);
+}
+
 std::string DescribeVerdict(const ElementVerdict& verdict, const std::vector<double>& peaks)
 {
     std::string text = SymbolOf(verdict.z) + ": " + RuleText(verdict.rule);

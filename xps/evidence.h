@@ -20,6 +20,11 @@ std::string DescribeUnexplained(const UnexplainedPeak& peak);
 // "2p3/2 shake-up".
 std::string LabelLine(const IdentifiedLine& line);
 
+// A line's name in a list's line column: the table's name, and for a
+// satellite or loss also what it is ("2p3/2 plasmon"). An Auger line's
+// family is plain from its name, so it is left bare.
+std::string NameListedLine(const IdentifiedLine& line);
+
 // The symbol of an atomic number ("Fe"), "" when unknown.
 std::string SymbolOf(unsigned z);
 

@@ -61,16 +61,6 @@ FindSurvey(const std::string& path, std::vector<std::pair<std::string, std::stri
 }
 
 // "Records within ±0.50 eV of 531.15 eV": the tolerance and the energy.
-void ReadRecordsLabel(HWND window, std::string* tolerance, std::string* energy)
-{
-    std::string label = ControlText(window, IDC_SPECTRA_RECORDS_LABEL);
-    size_t plusMinus = label.find("\xC2\xB1"), of = label.find(" eV of ");
-    ASSERT_NE(plusMinus, std::string::npos) << label;
-    ASSERT_NE(of, std::string::npos) << label;
-    *tolerance = label.substr(plusMinus + 2, of - plusMinus - 2);
-    *energy = label.substr(of + 7, label.rfind(" eV") - of - 7);
-}
-
 // A peak's row that some element explains and that has records.
 int NamedPeakWithRecords(HWND window)
 {
@@ -172,14 +162,14 @@ TEST(SpectraAnswer, APeakSelectedListsTheRecordsVantelixFindGivesForItsEnergy)
     for (size_t i = 0; i < peaks.size(); i++) {
         SelectListRow(window, IDC_SPECTRA_PEAKS, (int)i);
         EXPECT_EQ(SendDlgItemMessageA(window, IDC_SPECTRA_PLOT, PLM_GETSELECTED, 0, 0), (LRESULT)i);
-        std::string energy;
-        ReadRecordsLabel(window, &tolerance, &energy);
-        EXPECT_EQ(energy, peaks[i][0]);
-        input += energy + "\n";
-        shown[energy] = ListCells(window, IDC_SPECTRA_RECORDS);
+        std::string searched, measured;
+        ReadRecordsLabel(window, &tolerance, &searched, &measured);
+        EXPECT_EQ(measured, peaks[i][0]);
+        input += searched + "\n";
+        shown[searched] = ListCells(window, IDC_SPECTRA_RECORDS);
     }
-    // The same energies at the window's tolerance, by energy as the window
-    // sorts them.
+    // The same energies, after the window's shift, at its tolerance, by
+    // energy as the window sorts them.
     std::string csv = RunFindProgram(
         "- --tol " + tolerance + " --sort energy --format csv" + DataOption(), input);
     std::map<std::string, std::vector<std::vector<std::string>>> expected;
@@ -213,9 +203,9 @@ TEST(SpectraAnswer, AClickOnAPeakInThePlotSelectsItsRowAndListsItsRecords)
     SendMessageA(plot, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     EXPECT_EQ(SelectedRow(window, IDC_SPECTRA_PEAKS), label.peak);
     EXPECT_EQ(SendMessageA(plot, PLM_GETSELECTED, 0, 0), label.peak);
-    std::string tolerance, energy;
-    ReadRecordsLabel(window, &tolerance, &energy);
-    EXPECT_EQ(energy, ListCells(window, IDC_SPECTRA_PEAKS)[label.peak][0]);
+    std::string tolerance, searched, measured;
+    ReadRecordsLabel(window, &tolerance, &searched, &measured);
+    EXPECT_EQ(measured, ListCells(window, IDC_SPECTRA_PEAKS)[label.peak][0]);
 
     // A click on the curve at another peak.
     const PlotLabelBox& other = labels[0];

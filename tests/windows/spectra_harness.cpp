@@ -416,3 +416,21 @@ std::string Field(const std::vector<std::pair<std::string, std::string>>& record
             return field.second;
     return "";
 }
+
+void ReadRecordsLabel(HWND window, std::string* tolerance, std::string* searched,
+                      std::string* measured)
+{
+    std::string label = ControlText(window, IDC_SPECTRA_RECORDS_LABEL);
+    size_t plusMinus = label.find("\xC2\xB1"), of = label.find(" eV of ");
+    tolerance->clear();
+    searched->clear();
+    measured->clear();
+    if (plusMinus == std::string::npos || of == std::string::npos || of < plusMinus)
+        return;
+    *tolerance = label.substr(plusMinus + 2, of - plusMinus - 2);
+    *searched = label.substr(of + 7, label.find(" eV", of + 7) - of - 7);
+    size_t peak = label.find("(peak ");
+    *measured = peak == std::string::npos
+                    ? *searched
+                    : label.substr(peak + 6, label.find(" eV", peak + 6) - peak - 6);
+}

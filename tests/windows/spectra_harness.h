@@ -33,6 +33,11 @@ std::vector<std::vector<std::string>> ListCells(HWND window, int id);
 int SelectedRow(HWND window, int id);
 void SelectListRow(HWND window, int id, int row);
 std::string ControlText(HWND window, int id);
+
+// The records label, "Records within ±TOL eV of SEARCHED eV", and for a peak
+// the shift moved, "... (peak MEASURED eV)": its parts, else "" each.
+void ReadRecordsLabel(HWND window, std::string* tolerance, std::string* searched,
+                      std::string* measured);
 std::string StatusText(HWND window, int part);
 // The title in UTF-8.
 std::string WindowTitle(HWND window);

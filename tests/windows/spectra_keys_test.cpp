@@ -63,8 +63,9 @@ TEST(SpectraKeys, ArrowKeysMoveThroughThePeaksAndEscapeCloses)
         PressKey(window, VK_DOWN);
         EXPECT_EQ(SelectedRow(window, IDC_SPECTRA_PEAKS), row);
         EXPECT_EQ(SendDlgItemMessageA(window, IDC_SPECTRA_PLOT, PLM_GETSELECTED, 0, 0), row);
-        std::string label = ControlText(window, IDC_SPECTRA_RECORDS_LABEL);
-        EXPECT_NE(label.find(" of " + rows[row][0] + " eV"), std::string::npos) << label;
+        std::string tolerance, searched, measured;
+        ReadRecordsLabel(window, &tolerance, &searched, &measured);
+        EXPECT_EQ(measured, rows[row][0]);
     }
     PressKey(window, VK_UP);
     EXPECT_EQ(SelectedRow(window, IDC_SPECTRA_PEAKS), 2);
@@ -91,7 +92,8 @@ TEST(SpectraKeys, TypingAnEnergyInThePeaksListSelectsItsPeak)
     EXPECT_EQ(SendMessageA(plot, PLM_GETSELECTED, 0, 0), (LRESULT)rows.size() - 2);
     // The plot has its new selection still to paint: nothing dropped it.
     EXPECT_TRUE(GetUpdateRect(plot, NULL, FALSE));
-    EXPECT_NE(ControlText(window, IDC_SPECTRA_RECORDS_LABEL).find(" of " + wanted + " eV"),
-              std::string::npos);
+    std::string tolerance, searched, measured;
+    ReadRecordsLabel(window, &tolerance, &searched, &measured);
+    EXPECT_EQ(measured, wanted);
     CloseSpectra(window);
 }

@@ -117,9 +117,7 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const SurveyAnalys
             row.confidence = element.confidence;
             bool own = line.outcome == OUTCOME_MAIN || line.outcome == OUTCOME_FOUND ||
                        line.outcome == OUTCOME_WEAK || line.outcome == OUTCOME_AUGER;
-            row.line = own && line.outcome != OUTCOME_AUGER ? line.name : LabelLine(line);
-            if (line.outcome == OUTCOME_AUGER)
-                row.line = line.name;
+            row.line = NameListedLine(line);
             // A line's own row shows its reference energy and the difference.
             row.partnerExists = own;
             row.delta = RoundToHundredths(line.reference) - (int64_t)row.corrected;

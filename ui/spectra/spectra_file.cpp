@@ -13,18 +13,17 @@
 #include "strings.h"
 #include "text.h"
 
-// vantelix-find's default tolerance (--tol), in eV.
-#define SPECTRA_TOLERANCE 0.50
-
 SurveySettings GetSpectraSettings()
 {
     SurveySettings settings;
-    settings.tolerance = SPECTRA_TOLERANCE;
+    settings.tolerance = 0; // from the data, as vantelix-find's default
     settings.shift = 0;
+    settings.shiftGiven = false;
     settings.shiftAuto = false;
     settings.photonEnergy = 0; // the block's, else Al K alpha
     settings.element.clear();
     settings.lines.clear();
+    settings.explain.clear();
     return settings;
 }
 
@@ -62,12 +61,11 @@ std::vector<PeakRow> MakePeakRows(const SurveyAnalysis& analysis)
     const Identification& found = analysis.identification;
     for (size_t rank = 0; rank < found.elements.size(); rank++) {
         const IdentifiedElement& element = found.elements[rank];
-        std::string symbol = ElementSymbol(element.elementKey);
+        std::string symbol = SymbolOf(element.z);
         for (const IdentifiedLine& line : element.lines) {
             PeakRow& row = rows[analysis.source[line.peak]];
-            std::string name =
-                TextAsUtf8(line.record != NULL ? RecordLine(line.record) : line.name);
-            std::string evidence = DescribeLineEvidence(element, line);
+            std::string name = NameListedLine(line);
+            std::string evidence = DescribeLineEvidence(element, line, analysis.tolerance);
             std::string label = symbol + " " + LabelLine(line);
             // A peak more than one element claims shows each, by rank.
             bool first = row.rank < 0;
@@ -79,7 +77,7 @@ std::vector<PeakRow> MakePeakRows(const SurveyAnalysis& analysis)
         }
     }
     for (const UnexplainedPeak& peak : found.unexplained)
-        rows[analysis.source[peak.peak]].evidence = DescribeUnexplained(peak, analysis.peaks);
+        rows[analysis.source[peak.peak]].evidence = DescribeUnexplained(peak);
     return rows;
 }
 
@@ -116,7 +114,7 @@ void AnalyseChosenBlock(SpectraState* state)
     state->analysis = SurveyAnalysis();
     state->unsearchable = CheckPeakSearch(block);
     if (state->unsearchable.empty())
-        AnalyseBlock(&state->db, GetSpectraSettings(), block, &state->analysis);
+        AnalyseBlock(GetSpectraSettings(), block, &state->analysis);
     state->peaks = MakePeakRows(state->analysis);
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "collect.h"
+#include "evidence.h"
 #include "ordering.h"
 #include "plot.h"
 #include "spectra_resource.h"
@@ -90,16 +91,23 @@ void SetRowCount(HWND window, int id, size_t count)
     InvalidateRect(list, NULL, TRUE);
 }
 
-// "12 peaks, 5 elements, ±0.50 eV, photon 1486.61 eV", or why no peaks.
+// "12 peaks, 5 elements, ±0.50 eV, photon 1486.61 eV", with the shift the
+// identification applied (the sample's charging) when there is one, or why
+// no peaks.
 std::string Summary(const SpectraState* state)
 {
     if (!state->unsearchable.empty())
         return FormatText(IDS_SPECTRA_NO_PEAK_SEARCH, {state->unsearchable});
     const SurveyAnalysis& analysis = state->analysis;
-    return FormatText(IDS_SPECTRA_SUMMARY, {std::to_string(state->peaks.size()),
-                                            std::to_string(analysis.identification.elements.size()),
-                                            FormatEnergyText(analysis.tolerance),
-                                            FormatEnergyText(analysis.photonEnergy)});
+    std::vector<std::string> values = {std::to_string(state->peaks.size()),
+                                       std::to_string(analysis.identification.elements.size()),
+                                       FormatEnergyText(analysis.tolerance),
+                                       FormatEnergyText(analysis.photonEnergy)};
+    int64_t shift = RoundToHundredths(analysis.shift);
+    if (shift == 0)
+        return FormatText(IDS_SPECTRA_SUMMARY, values);
+    values.push_back(FormatHundredths(shift, true));
+    return FormatText(IDS_SPECTRA_SUMMARY_SHIFTED, values);
 }
 
 void ShowTitle(HWND window, const SpectraState* state)
@@ -140,7 +148,7 @@ std::vector<const EnergyRecord*> FindPeakRecords(const SpectraState* state, int 
 std::string ElementCell(const SpectraState* state, size_t row, int column)
 {
     const IdentifiedElement& element = state->analysis.identification.elements[row];
-    return column == 0 ? ElementSymbol(element.elementKey) : Decimals(element.confidence, 2);
+    return column == 0 ? SymbolOf(element.z) : Decimals(element.confidence, 2);
 }
 
 std::string PeakCell(const SpectraState* state, size_t row, int column)
@@ -249,6 +257,22 @@ void ThawWindow(HWND window, Freeze* freeze, const int* ids, size_t count)
     }
 }
 
+// "Records within ±0.50 eV of 284.80 eV": the energy searched is the
+// peak's after the shift the summary shows, so a shifted peak says both.
+std::string DescribePeakRecords(const SpectraState* state, int peak)
+{
+    const SurveyAnalysis& analysis = state->analysis;
+    int64_t measured = RoundToHundredths(state->peaks[peak].energy);
+    int64_t shift = RoundToHundredths(analysis.shift);
+    std::string tolerance = FormatEnergyText(analysis.tolerance);
+    if (shift == 0)
+        return FormatText(IDS_SPECTRA_RECORDS_OF_PEAK,
+                          {tolerance, FormatHundredths(measured, false)});
+    return FormatText(IDS_SPECTRA_RECORDS_OF_SHIFTED_PEAK,
+                      {tolerance, FormatHundredths(measured + shift, false),
+                       FormatHundredths(measured, false)});
+}
+
 } // namespace
 
 void EmptyRecordRows(HWND window)
@@ -265,9 +289,7 @@ void ShowPeakRecords(HWND window, SpectraState* state, int peak)
                                                              : IDS_SPECTRA_RECORDS_NO_DATA);
     state->records.clear();
     if (peak >= 0 && (size_t)peak < state->peaks.size() && state->db.records != NULL) {
-        label =
-            FormatText(IDS_SPECTRA_RECORDS_OF_PEAK, {FormatEnergyText(state->analysis.tolerance),
-                                                     FormatEnergyText(state->peaks[peak].energy)});
+        label = DescribePeakRecords(state, peak);
         state->records = FindPeakRecords(state, peak);
         std::stable_sort(state->records.begin(), state->records.end(), RecordOrder());
     }
