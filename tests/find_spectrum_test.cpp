@@ -318,7 +318,8 @@ TEST_F(FindSpectrum, PictureShowsTheCurveItsBackgroundLabelledPeaksAndALegend)
     std::vector<std::string> entries;
     for (std::sregex_iterator at(svg.begin(), svg.end(), legend), end; at != end; ++at)
         entries.push_back((*at)[1]);
-    EXPECT_EQ(entries, (std::vector<std::string>{"Zn", "Cu", "C", "O", "unexplained"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Cu", "Zn", "C", "O"}))
+        << "no grey mark where no peak is grey";
     remove(picture.c_str());
 }
 
@@ -379,8 +380,10 @@ TEST_F(FindSpectrum, PictureMarksAugerLines)
     ASSERT_TRUE(WriteBytes(data, BuildImage({{93270, 0, "Cu", "2p3/2", "Cu"},
                                              {95230, 0, "Cu", "2p1/2", "Cu"},
                                              {56800, 0, "Cu", "L3M45M45", "Cu"}})));
+    // Copper's lines of weight and its strongest Auger line.
     SyntheticSpectrum spectrum =
-        SyntheticSurvey({{932.7, 9000, 2.2}, {952.3, 4600, 2.4}, {568.0, 3000, 3.0}});
+        SyntheticSurvey({{1096.7, 1500, 3.5}, {932.7, 9000, 2.2}, {952.3, 4600, 2.4},
+                         {568.0, 3000, 3.0}, {122.5, 700, 3.0}, {75.1, 1700, 2.6}});
     WriteText(Survey(), SpectrumText(MakeSyntheticBlock(spectrum), false, 0));
     std::string picture = TestFile(".svg");
     ToolRun run = Find({"--spectrum", Survey(), "--data", data, "--svg", picture});
@@ -388,7 +391,8 @@ TEST_F(FindSpectrum, PictureMarksAugerLines)
     std::vector<std::string> texts;
     for (const Label& label : PictureLabels(ReadText(picture)))
         texts.push_back(label.text.substr(0, label.text.rfind(' ')));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Cu 2p1/2", "Cu 2p3/2", "Cu L3M45M45 (Auger)"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cu 2s", "Cu 2p1/2", "Cu 2p3/2",
+                                               "Cu L3M45M45 (Auger)", "Cu 3s", "Cu 3p3/2"}));
     remove(picture.c_str());
     remove(data.c_str());
 }

@@ -147,17 +147,16 @@ TEST_F(FindOnDemoData, TheMainLineDecidesBetweenCarbonAndRuthenium)
     EXPECT_EQ(ruthenium.out,
               "rank,element,score,confidence,measured_eV,shift_eV,line,energy_eV,delta_eV,"
               "evidence\n"
-              "1,Ru,8,1.00,280.00,+0.00,3d5/2,280.00,+0.00,main line (strongest expected)\n"
-              "1,Ru,8,1.00,483.50,+0.00,3p1/2,483.30,-0.20,found at the main line's offset\n"
-              "1,Ru,8,1.00,461.50,+0.00,3p3/2,461.50,+0.00,found at the main line's offset\n"
-              "1,Ru,8,1.00,284.30,+0.00,3d3/2,284.20,-0.10,found at the main line's offset\n");
+              "1,Ru,6,0.95,280.00,+0.00,3d5/2,280.00,+0.00,main line\n"
+              "1,Ru,6,0.95,284.30,+0.00,3d3/2,284.20,-0.10,at the main line's offset\n"
+              "1,Ru,6,0.95,461.50,+0.00,3p3/2,461.50,+0.00,at the main line's offset\n"
+              "1,Ru,6,0.95,483.50,+0.00,3p1/2,483.30,-0.20,at the main line's offset\n");
     // Carbon on gold, no ruthenium: Ru 3d3/2 would need its 3d5/2 near 280.2.
     ToolRun carbon =
         Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--format", "csv"});
-    EXPECT_NE(carbon.out.find("\n2,C,3,0.60,284.40,+0.00,1s,284.20,-0.20,main line (strongest "
-                              "expected)\n"),
-              std::string::npos)
+    EXPECT_NE(carbon.out.find(",284.40,+0.00,1s,284.20,-0.20,main line\n"), std::string::npos)
         << carbon.out;
+    EXPECT_NE(carbon.out.find("\n2,C,"), std::string::npos) << carbon.out;
     EXPECT_EQ(carbon.out.find(",Ru,"), std::string::npos) << carbon.out;
     ToolRun evidence = Find({"--survey", "84.0,87.7,284.4,335.1,353.2", "--tol", "1", "--element",
                              "Ru", "--format", "csv"});
@@ -237,13 +236,15 @@ TEST_F(FindOnDemoData, KineticEnergiesStandForTheirBindingEnergies)
         brass.out,
         "rank,element,score,confidence,kinetic_eV,measured_eV,shift_eV,line,energy_eV,delta_eV,"
         "evidence\n"
-        "1,Cu,5,1.00,321.00,932.60,+0.00,2p3/2,932.70,+0.10,main line (strongest expected)\n"
-        "1,Cu,5,1.00,301.20,952.40,+0.00,2p1/2,952.30,-0.10,found at the main line's offset\n"
-        "2,Zn,3,0.60,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,main line (strongest expected)\n");
+        "1,Cu,3,0.77,321.00,932.60,+0.00,2p3/2,932.70,+0.10,main line; or Pr: its lines explain "
+        "these peaks nearly as well\n"
+        "1,Cu,3,0.77,301.20,952.40,+0.00,2p1/2,952.30,-0.10,at the main line's offset\n"
+        "2,Zn,1,0.53,231.90,1021.70,+0.00,2p3/2,1021.80,+0.10,\"main line; possible: the spectrum "
+        "asks for it, but by a small margin\"\n");
     // The same peaks as binding energies by a photon energy given in eV.
     ToolRun number =
         Find({"--survey", "554.0,534.2", "--ke", "--source", "1486.6", "--format", "csv"});
-    EXPECT_NE(number.out.find("1,Cu,5,1.00,554.00,932.60,+0.00,2p3/2"), std::string::npos)
+    EXPECT_NE(number.out.find("1,Cu,3,0.77,554.00,932.60,+0.00,2p3/2"), std::string::npos)
         << number.out;
 
     struct {
@@ -281,13 +282,13 @@ TEST_F(FindOnDemoData, SurveyJsonHoldsElementsThenTheUnexplainedPeaks)
     ASSERT_EQ(survey.size(), 2u) << run.out;
     EXPECT_EQ(survey[0]["rank"], 1);
     EXPECT_EQ(survey[0]["element"], "Au");
-    EXPECT_EQ(survey[0]["score"], 5);
-    EXPECT_EQ(survey[0]["confidence"], 1.0);
+    EXPECT_EQ(survey[0]["score"], 3);
+    EXPECT_EQ(survey[0]["confidence"], 0.78);
     EXPECT_EQ(survey[0]["peaks"][1]["line"], "4f5/2");
-    EXPECT_EQ(survey[0]["peaks"][1]["evidence"], "found at the main line's offset");
+    EXPECT_EQ(survey[0]["peaks"][1]["evidence"], "at the main line's offset");
     EXPECT_TRUE(survey[1]["rank"].is_null());
     EXPECT_EQ(survey[1]["peaks"][0]["measured_eV"], 1.0);
-    EXPECT_EQ(survey[1]["peaks"][0]["evidence"], "unexplained");
+    EXPECT_EQ(survey[1]["peaks"][0]["evidence"], "valence band");
     ToolRun empty = Find({"--survey", "-", "--format", "json"}, "");
     EXPECT_EQ(empty.out, "[]\n");
 }
@@ -296,21 +297,25 @@ TEST_F(FindOnDemoData, SurveyJsonHoldsElementsThenTheUnexplainedPeaks)
 // not "unexplained", in every format and in the headline.
 TEST_F(FindOnDemoData, ALimitHidesElementsButNeverCallsTheirPeaksUnexplained)
 {
-    const std::vector<std::string> survey = {"--survey", "84.0,87.7,284.2,1.0", "--limit", "1"};
+    const std::vector<std::string> survey = {"--survey", "84.0,87.7,284.2,1.0,615.0", "--limit",
+                                             "1"};
     std::vector<std::string> csv = survey;
     csv.insert(csv.end(), {"--format", "csv"});
     ToolRun limited = Find(csv);
     EXPECT_EQ(limited.out.find("284.20,+0.00,,,,unexplained"), std::string::npos) << limited.out;
-    EXPECT_NE(limited.out.find(",,,1.00,+0.00,,,,unexplained\n"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find(",,,1.00,+0.00,,,,valence band\n"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find(",,,615.00,+0.00,,,,unexplained\n"), std::string::npos)
+        << limited.out;
     EXPECT_EQ(limited.out.find(",C,"), std::string::npos) << limited.out;
     ToolRun table = Find(survey);
-    EXPECT_NE(table.out.find(": 2 elements, first 1 shown, 1 unexplained\n"), std::string::npos)
+    EXPECT_NE(table.out.find(": 2 elements, first 1 shown, 1 unexplained, 1 in the valence band\n"),
+              std::string::npos)
         << table.out;
     std::vector<std::string> json = survey;
     json.insert(json.end(), {"--format", "json"});
     nlohmann::json answer = nlohmann::json::parse(Find(json).out);
     ASSERT_EQ(answer.size(), 2u);
-    EXPECT_EQ(answer[1]["peaks"].size(), 1u) << answer.dump();
+    EXPECT_EQ(answer[1]["peaks"].size(), 2u) << answer.dump();
 }
 
 // With --shift every row speaks the measured scale: measured_eV, the
@@ -320,8 +325,7 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
 {
     // Gold 4f7/2 83.9 and 4f5/2 87.6, charged by +0.6 eV: shift -0.5 within the tolerance.
     ToolRun csv = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--format", "csv"});
-    EXPECT_NE(csv.out.find("1,Au,5,1.00,84.50,-0.50,4f7/2,83.90,-0.10,main line (strongest "
-                           "expected)\n"),
+    EXPECT_NE(csv.out.find("1,Au,3,0.77,84.50,-0.50,4f7/2,83.90,-0.10,main line\n"),
               std::string::npos)
         << csv.out;
     ToolRun table = Find({"--survey", "84.5,88.2", "--shift", "-0.5", "--svg", "shifted.svg"});
@@ -362,16 +366,19 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
 
 TEST_F(FindOnDemoData, SurveyPictureShowsPeaksMissingLinesAndTheFallingAxis)
 {
-    ToolRun run = Find({"--survey", "706.8,52.8,1.0,900", "--svg", "survey.svg"});
+    ToolRun run = Find(
+        {"--survey", "706.8:1000,719.9:500,52.8:300,1.0:50,900:200,615:100", "--svg", "survey.svg"});
     ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
     std::vector<unsigned char> bytes = ReadBytes("survey.svg");
     std::string svg(bytes.begin(), bytes.end());
     remove("survey.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find(">Fe 2p3/2 706.80<"), std::string::npos) << svg;
-    EXPECT_NE(svg.find(">? 1.00<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">Fe L3M23M23 (Auger) 900.00<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">valence band 1.00<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">? 615.00<"), std::string::npos) << svg;
     EXPECT_NE(svg.find("#9a9a9a"), std::string::npos) << "unexplained peaks are grey";
-    EXPECT_NE(svg.find("Fe 2p1/2 expected at 719.90, no peak"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("Fe 2s expected at 844.60, no peak"), std::string::npos) << svg;
     // Higher binding energies lie further left.
     size_t high = svg.find("translate(", svg.find("Fe 2p3/2") - 80);
     size_t low = svg.find("translate(", svg.find("Fe 3p") - 80);
@@ -441,8 +448,8 @@ const WeighedSurvey WEIGHED_SURVEYS[] = {
      {"Au,84.00,4f7/2", "Au,335.10,4d5/2"}},
     {"aluminium with its bulk plasmons 15.3 eV above Al 2p and 2s: losses, not elements",
      {"--survey", "72.9:5000,117.9:3500,88.2:1500,133.2:1000,284.8:800,531.5:1500"},
-     {"Al", "C", "O", ""},
-     {"Al,72.90,2p1/2", "Al,117.90,2s"}},
+     {"Al", "C", "O"},
+     {"Al,72.90,2p3/2", "Al,117.90,2s", "Al,88.20,2p3/2 plasmon", "Al,133.20,2s plasmon"}},
     {"Si and C alone: no element with a line on each (Tb 4d and 4p3/2)",
      {"--survey", "99.3,284.8"},
      {"Si", "C"},
@@ -481,13 +488,14 @@ TEST_F(FindOnDemoData, SurveysWithHeightsNameWhatAnExpertNames)
     }
 }
 
-// The weak peaks above Al 2p and 2s are named as losses; Auger rows say so.
+// The weak peaks above Al 2p and 2s are named as plasmon losses; Auger rows
+// say so; a line on a peak its element cannot make says whose it is not.
 TEST_F(FindOnDemoData, SurveyEvidenceSaysWhyInWords)
 {
     ToolRun aluminium = Find(
         {"--survey", "72.9:5000,117.9:3500,88.2:1500,133.2:1000", "--tol", "1", "--format", "csv"});
-    EXPECT_NE(aluminium.out.find(",88.20,1500,+0.00,,,,\"loss feature (plasmon or shake-up): 15.30 "
-                                 "eV above the peak at 72.90, an offset that repeats\"\n"),
+    EXPECT_NE(aluminium.out.find(",88.20,1500,+0.00,2p3/2 plasmon,,,\"plasmon loss of 2p3/2, 15.30 "
+                                 "eV above it\"\n"),
               std::string::npos)
         << aluminium.out;
     ToolRun copper = Find({"--survey", "932.6:10000,952.4:5000,568.0:4000", "--format", "csv"});

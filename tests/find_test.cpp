@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -435,26 +436,23 @@ bool IsWellFormedXml(const std::string& text, std::string* problem)
 
 } // namespace
 
-// Record texts holding characters XML forbids (U+FFFE, U+FFFF, C0 controls),
-// other controls, bytes that are not UTF-8 or markup are no level name: they
-// never label a peak, and the picture stays well-formed.
+// A survey's peaks are named from the line table, never from the data
+// file's texts: records holding characters XML forbids (U+FFFE, U+FFFF, C0
+// controls), other controls, bytes that are not UTF-8 or markup never reach
+// the picture, which stays well-formed.
 TEST(Find, AnyRecordTextGivesAWellFormedPicture)
 {
-    const struct {
-        FixtureRecord record;
-        std::string label; // as the picture shows it, with the energy
-    } cases[] = {
-        {{10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"}, "? 100.00"},
-        {{20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"}, "? 200.00"},
-        {{30000, 3, "Ni", "1s\x01\x08\x1b[0m", "Ni\x0b"}, "? 300.00"},
-        {{40000, 4, "K", "2s\t\r\n", "K\x1f"}, "? 400.00"},
-        {{50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"}, "? 500.00"},
-        {{60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"}, "? 600.00"},
+    const FixtureRecord records[] = {
+        {10000, 1, "Fe", "2p3/2\xEF\xBF\xBE", "Fe\xEF\xBF\xBE"},
+        {20000, 2, "Cu", "3s\xEF\xBF\xBF<&>\"", "Cu\xEF\xBF\xBF"},
+        {30000, 3, "Ni", "1s\x01\x08\x1b[0m", "Ni\x0b"},
+        {40000, 4, "K", "2s\t\r\n", "K\x1f"},
+        {50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"},
+        {60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"},
     };
-    std::vector<FixtureRecord> records;
-    for (const auto& c : cases)
-        records.push_back(c.record);
-    ASSERT_TRUE(WriteBytes("picture-text.bin", BuildImage(records)));
+    ASSERT_TRUE(WriteBytes("picture-text.bin",
+                           BuildImage(std::vector<FixtureRecord>(std::begin(records),
+                                                                 std::end(records)))));
     ToolRun run = Find({"--survey", "100,200,300,400,500,600", "--tol", "0.1", "--data",
                         "picture-text.bin", "--svg", "picture-text.svg"});
     ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
@@ -464,8 +462,10 @@ TEST(Find, AnyRecordTextGivesAWellFormedPicture)
     remove("picture-text.bin");
     std::string problem;
     EXPECT_TRUE(IsWellFormedXml(svg, &problem)) << problem;
-    for (const auto& c : cases)
-        EXPECT_NE(svg.find(">" + c.label + "<"), std::string::npos) << c.label << "\n" << svg;
+    for (const char* energy : {"100.00<", "200.00<", "300.00<", "400.00<", "500.00<", "600.00<"})
+        EXPECT_NE(svg.find(energy), std::string::npos) << energy << " has no label\n" << svg;
+    for (const char* hostile : {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "<&>", "\x1b", "\x0b", "\x1f", "\xff"})
+        EXPECT_EQ(svg.find(hostile), std::string::npos) << svg;
 }
 
 TEST(Find, NoAnswerStillGivesTheFormatsFrame)

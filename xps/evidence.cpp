@@ -67,6 +67,9 @@ std::string AbsentText(const IdentifiedElement& element)
             missing += (missing.empty() ? "" : ", ") + where;
         else if (absent.outcome == OUTCOME_SHARED)
             elsewhere += "; " + where + " under " + SymbolOf(absent.takenBy) + "'s peak";
+        else if (absent.outcome == OUTCOME_TOO_HIGH)
+            elsewhere += "; " + where + " is on a peak " + RatioText(absent.ratio) +
+                         "x too high: another element's";
     }
     return (missing.empty() ? "" : "; no peak for " + missing) + elsewhere;
 }

@@ -96,6 +96,8 @@ const double IDENTIFY_BASELINE_MASK = 1.0;
 const double IDENTIFY_MODEL_ERROR = 0.25;
 const double IDENTIFY_TERRITORY = 2.0;
 const double IDENTIFY_LAMBDA = 40.0;
+// What a charging found from C 1s must gain over none, in lambda.
+const double IDENTIFY_CHARGING_COST = 0.5;
 const double IDENTIFY_POSSIBLE_MARGIN = 2.5;
 const double IDENTIFY_AMBIGUOUS = 0.7;
 const double IDENTIFY_LINE_LOW = 0.5;
@@ -109,6 +111,9 @@ const double IDENTIFY_UNKNOWN_LOW = 0.1;
 const double IDENTIFY_UNKNOWN_HIGH = 10.0;
 // A list names the peaks its writer chose: a line it lacks is weak evidence.
 const double IDENTIFY_LIST_ABSENCE = 0.1;
+// A list's lone peak, explained exactly, is worth this many lambda: one
+// clear main line names an element of prior 1, and a rare one still needs two.
+const double IDENTIFY_LIST_PEAK_EVIDENCE = 1.5;
 // Where a list's drawing holds less than this many noise units, nothing is named.
 const double IDENTIFY_LIST_EMPTY = 1.0;
 const double IDENTIFY_AUGER_LOW = 1.0 / 3;
@@ -142,6 +147,8 @@ const double IDENTIFY_SATELLITE_SHARE = 0.3;
 // Absent lines: of this share or more, predicted this many noise deviations high.
 const double IDENTIFY_ABSENT_SHARE = 0.25;
 const double IDENTIFY_ABSENT_DEVIATIONS = 5.0;
+// A line on a peak this many times higher than predicted does not make it.
+const double IDENTIFY_TOO_HIGH = 5.0;
 // A peak is a line's when the line brings this share of its height.
 const double IDENTIFY_EXPLAINS = 0.25;
 // Common elements (this prior or less) on a clear peak nothing else
@@ -167,7 +174,9 @@ const double IDENTIFY_LEAST_WIDTH = 0.3;
 const double IDENTIFY_MOST_WIDTH = 6.0;
 const double IDENTIFY_LIST_WIDTH = 1.5; // eV: a list of peaks is drawn with lines this wide
 const double IDENTIFY_LIST_STEP = 0.3;
-const double IDENTIFY_LIST_MARGIN = 30.0;
+// A list is drawn this many line widths beyond its outer peaks: their lines
+// whole, and nothing past them, where the list says nothing.
+const double IDENTIFY_LIST_MARGIN = 2.0;
 const double IDENTIFY_GAUSSIAN_REACH = 3.0; // FWHMs either side a Gaussian is drawn over
 const double FWHM_TO_SIGMA = 1.0 / 2.3548200450309493;
 
@@ -244,6 +253,19 @@ void FindLocalHeights(FitSpectrum* spectrum)
     }
 }
 
+// A list's points are ours, drawn on a grid we chose: their weight makes a
+// lone peak of the smallest height worth IDENTIFY_LIST_PEAK_EVIDENCE lambda
+// whatever the grid. Such a peak, at height h over noise and model error of
+// h/4 each, sums 8 g^2 over its points, and g^2 sums to sigma sqrt(pi)/step.
+double ListWeight(const FitSpectrum& spectrum)
+{
+    if (!spectrum.fromList)
+        return 1;
+    double sigma = spectrum.resolution * FWHM_TO_SIGMA;
+    double lone = 8 * sigma * sqrt(3.14159265358979323846) / IDENTIFY_LIST_STEP;
+    return IDENTIFY_LIST_PEAK_EVIDENCE * IDENTIFY_LAMBDA / lone;
+}
+
 void SetBaseWeights(FitSpectrum* spectrum, double photon, double shift)
 {
     size_t n = spectrum->energy.size();
@@ -255,7 +277,7 @@ void SetBaseWeights(FitSpectrum* spectrum, double photon, double shift)
         double model = IDENTIFY_MODEL_ERROR * spectrum->local[i];
         double variance = spectrum->noise[i] * spectrum->noise[i] + model * model;
         if (variance > 0 && isfinite(variance))
-            spectrum->base[i] = 1 / variance;
+            spectrum->base[i] = ListWeight(*spectrum) / variance;
     }
 }
 
@@ -292,7 +314,8 @@ FitSpectrum DrawList(const SurveyInput& input, double tolerance)
     spectrum.heightsKnown = !input.heights.empty();
     // Peaks as wide as the tolerance they are matched within.
     spectrum.resolution = std::max(IDENTIFY_LIST_WIDTH, 2 * tolerance);
-    double low = input.low - IDENTIFY_LIST_MARGIN, high = input.high + IDENTIFY_LIST_MARGIN;
+    double margin = IDENTIFY_LIST_MARGIN * spectrum.resolution;
+    double low = input.low - margin, high = input.high + margin;
     double smallest = INFINITY;
     for (size_t k = 0; k < input.peaks.size(); k++)
         smallest = std::min(smallest, input.heights.empty() ? 1.0 : input.heights[k]);
@@ -376,7 +399,9 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
     std::vector<ModelLine> kept;
     for (size_t i = 0; i < count; i++) {
         const PhotoLine* line = &lines[i];
-        if (line->bindingEnergy < low || line->bindingEnergy > high)
+        // Lines in the valence band are left out with it: their tails
+        // would reach into the fitted range with nothing to fit.
+        if (line->bindingEnergy < std::max(low, IDENTIFY_FIT_LOWEST) || line->bindingEnergy > high)
             continue;
         double strength = ExpectedLineStrength(model, z, line);
         if (strength > 0)
@@ -1502,6 +1527,13 @@ struct Outcome {
     std::vector<size_t> peakMember; // per peak: the member whose line it is, or SIZE_MAX
 };
 
+// A peak's height above the background, in the spectrum's unit.
+double PeakHeightAt(const Search& search, const SurveyInput& input, size_t peak)
+{
+    size_t i = NearestPoint(search.spectrum->energy, input.peaks[peak]);
+    return std::max(search.spectrum->net[i], 0.0);
+}
+
 void DescribeAbsent(const Search& search, const FitState& state, const SurveyInput& input,
                     const std::vector<PeakClaim>& claims, double tolerance, size_t m,
                     IdentifiedElement* element)
@@ -1513,19 +1545,30 @@ void DescribeAbsent(const Search& search, const FitState& state, const SurveyInp
         const LineGroup& group = model.groups[g];
         const ModelLine& line = group.lines.front();
         double place = Place(line.reference, member.candidate.at.offset, search.shift);
-        if (group.share < IDENTIFY_ABSENT_SHARE || place + search.shift < IDENTIFY_FIT_LOWEST ||
-            place < search.spectrum->energy.front() || place > search.spectrum->energy.back())
+        if (place + search.shift < IDENTIFY_FIT_LOWEST || place < search.spectrum->energy.front() ||
+            place > search.spectrum->energy.back())
             continue;
         size_t i = NearestPoint(search.spectrum->energy, place);
-        if (search.spectrum->base[i] == 0 ||
-            PredictedHeight(line, coefficient) <
-                IDENTIFY_ABSENT_DEVIATIONS * search.spectrum->noise[i])
-            continue;
+        double predicted = PredictedHeight(line, coefficient);
         size_t peak = NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution);
-        if (peak != SIZE_MAX && claims[peak].member == m)
+        if (search.spectrum->base[i] == 0 || (peak != SIZE_MAX && claims[peak].member == m))
             continue;
         IdentifiedLine absent = {OUTCOME_MISSING, line.photo->name, "", peak, place,
                                  line.reference, 0, {}, 0, 0};
+        // On a peak many times higher than the element can make: another
+        // element's, named or not.
+        double height = peak != SIZE_MAX ? PeakHeightAt(search, input, peak) : 0;
+        if (predicted > 0 && height > IDENTIFY_TOO_HIGH * predicted) {
+            absent.outcome = OUTCOME_TOO_HIGH;
+            absent.ratio = height / predicted;
+            element->absent.push_back(absent);
+            continue;
+        }
+        // A peak there that no element explains is not "no peak".
+        if (group.share < IDENTIFY_ABSENT_SHARE ||
+            predicted < IDENTIFY_ABSENT_DEVIATIONS * search.spectrum->noise[i] ||
+            (peak != SIZE_MAX && claims[peak].member == SIZE_MAX))
+            continue;
         if (peak != SIZE_MAX && claims[peak].member != SIZE_MAX) {
             absent.outcome = OUTCOME_SHARED;
             absent.takenBy = (*search.models)[state.members[claims[peak].member].candidate.model].z;
@@ -1580,7 +1623,9 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
             if (claim.kind == COLUMN_AUGER) {
                 line.name = claim.line->auger->name;
                 line.family = claim.line->auger->family;
-                line.expected = Place(claim.line->reference, claim.line->moved,
+                // Where the element's placement puts it, before the line
+                // was moved onto its peak.
+                line.expected = Place(claim.line->reference, member.candidate.at.augerOffset,
                                       search.shift);
                 line.reference = claim.line->reference;
             } else {
@@ -1591,7 +1636,9 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
                 if (line.outcome == OUTCOME_FOUND) {
                     line.sameGroup = OtherNames(*claim.group, claim.line);
                     size_t g = (size_t)(claim.group - &model.groups.front());
-                    line.ratio = g == 0 ? 0 : GroupRatio(state, m, g);
+                    // A list without heights says nothing of strengths.
+                    bool measured = search.spectrum->heightsKnown;
+                    line.ratio = g == 0 || !measured ? 0 : GroupRatio(state, m, g);
                     if (g == 0)
                         line.outcome = OUTCOME_MAIN;
                 } else {
@@ -1801,8 +1848,41 @@ Run RunSearch(Search* search, std::vector<ElementModel>* models, const SurveyInp
 }
 
 // Rivals that explain a member's peaks nearly as well.
+// Whether an element's own lines, at a placement, lie within the tolerance
+// of a peak: satellites and second states may explain a peak, but only a
+// line names its element.
+bool HasLineOn(const Search& search, const ElementModel& model, const Placement& at, double peak,
+               double tolerance)
+{
+    for (const LineGroup& group : model.groups)
+        for (const ModelLine& line : group.lines)
+            if (fabs(Place(line.reference, at.offset, search.shift) - peak) <= tolerance)
+                return true;
+    for (const ModelLine& line : model.augers)
+        if (fabs(Place(line.reference, line.moved, search.shift) - peak) <= tolerance)
+            return true;
+    return false;
+}
+
+// A rival is an alternative only when its own lines fall on every peak the
+// element's own lines explain, as Pr 3d does on Cu 2p.
+bool CoversLinesOf(const Search& search, const Candidate& rival, const IdentifiedElement& element,
+                   const SurveyInput& input, double tolerance)
+{
+    const ElementModel& model = (*search.models)[rival.model];
+    for (const IdentifiedLine& line : element.lines) {
+        bool own = line.outcome == OUTCOME_MAIN || line.outcome == OUTCOME_FOUND ||
+                   line.outcome == OUTCOME_AUGER;
+        if (own && line.peak < input.peaks.size() &&
+            !HasLineOn(search, model, rival.at, input.peaks[line.peak], tolerance))
+            return false;
+    }
+    return true;
+}
+
 void FindAlternatives(const Search& search, const std::vector<Candidate>& candidates,
-                      const FitState& state, Identification* found)
+                      const FitState& state, const SurveyInput& input, double tolerance,
+                      Identification* found)
 {
     for (IdentifiedElement& element : found->elements) {
         size_t m = 0;
@@ -1822,7 +1902,8 @@ void FindAlternatives(const Search& search, const std::vector<Candidate>& candid
             double rivalGain = NewMemberGain(search, trial, without);
             unsigned z = (*search.models)[rival.model].z;
             if (rivalGain >= IDENTIFY_AMBIGUOUS * gain &&
-                rivalGain > Threshold((*search.models)[rival.model]))
+                rivalGain > Threshold((*search.models)[rival.model]) &&
+                CoversLinesOf(search, rival, element, input, tolerance))
                 element.alternatives.push_back(z);
         }
     }
@@ -1987,6 +2068,14 @@ void DumpFit(const Search& search, const FitState& state, const char* path)
                 state.coefficients[j], state.columns[j].lower, state.columns[j].upper,
                 state.columns[j].link);
     }
+    if (getenv("VAT")) {
+        size_t at = NearestPoint(search.spectrum->energy, atof(getenv("VAT")));
+        for (size_t j = 0; j < state.columns.size(); j++)
+            if (ColumnAt(state.columns[j], at) != 0)
+                fprintf(stderr, "at col %zu kind %d member %zu value %g coef %g\n", j,
+                        (int)state.roles[j].kind, state.roles[j].member,
+                        ColumnAt(state.columns[j], at), state.coefficients[j]);
+    }
     fprintf(f, "energy net weight baseline");
     for (const Member& member : state.members)
         fprintf(f, " %s", LineTableSymbol((*search.models)[member.candidate.model].z));
@@ -2070,6 +2159,9 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
                         member.gain);
             fprintf(stderr, "\n");
         }
+        // A charging is one more thing the data must ask for.
+        double cost = charging.second == SIZE_MAX ? 0 : IDENTIFY_CHARGING_COST * IDENTIFY_LAMBDA;
+        run.objective += cost;
         if (!any || run.objective < best.objective) {
             best = run;
             any = true;
@@ -2086,7 +2178,7 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     if (getenv("VDUMP"))
         DumpFit(search, best.state, getenv("VDUMP"));
     Identification found = outcome.identification;
-    FindAlternatives(search, candidates, best.state, &found);
+    FindAlternatives(search, candidates, best.state, input, settings.tolerance, &found);
     found.charging = best.charging;
     found.chargingPeak = best.carbon;
     found.resolution = spectrum.resolution;

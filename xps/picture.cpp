@@ -444,7 +444,12 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
     std::vector<std::pair<std::string, int>> entries;
     for (size_t rank = 0; rank < picture.elements.size(); rank++)
         entries.push_back({picture.elements[rank], (int)rank});
-    entries.push_back({"unexplained", -1});
+    // The grey mark, when a peak is drawn grey.
+    for (const PicturePeak& peak : picture.peaks)
+        if (peak.rank < 0) {
+            entries.push_back({"unexplained", -1});
+            break;
+        }
     double x = PICTURE_LEFT;
     int y = SPECTRUM_LEGEND;
     for (const auto& entry : entries) {
