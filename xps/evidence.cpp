@@ -126,6 +126,9 @@ const char* RuleText(IdentifyRule rule)
     case RULE_RARE_ONE_LINE:
         return "not named: a rare element is named only on two of its lines, and fewer sit "
                "on peaks";
+    case RULE_UNCONFIRMED:
+        return "not named: fewer than two of its lines sit on peaks of their own, where its "
+               "other lines of weight should show";
     case RULE_NOT_CANDIDATE:
         return "not named: not among the elements asked for";
     }
@@ -148,9 +151,6 @@ std::string DescribeLineEvidence(const IdentifiedElement& element, const Identif
         return DescribeMainLine(element, line, tolerance);
     case OUTCOME_FOUND:
         return "at the main line's offset" + StrengthText(line) + UnderSamePeak(line);
-    case OUTCOME_WEAK:
-        return "at the main line's offset, weaker than predicted" + StrengthText(line) +
-               UnderSamePeak(line);
     case OUTCOME_AUGER:
         return line.family + " Auger line, expected near " + Energy(line.expected);
     case OUTCOME_SATELLITE:

@@ -165,6 +165,7 @@ const size_t IDENTIFY_PLACEMENTS = 3;
 const size_t IDENTIFY_RIVALS = 3;
 const int IDENTIFY_SWEEPS = 20;
 const double IDENTIFY_CARBON = 284.8;
+const unsigned IDENTIFY_CARBON_Z = 6;
 const double IDENTIFY_CARBON_LOW = 279.0;
 const double IDENTIFY_CARBON_HIGH = 291.0;
 // The instrument's width: from the three sharpest peaks standing this high.
@@ -1694,6 +1695,39 @@ struct Run {
     double objective;
 };
 
+// The median distance of the named elements other than carbon from their
+// references, eV; -1 when carbon is the only one.
+double MedianOffset(const std::vector<ElementModel>& models, const Run& run)
+{
+    std::vector<double> offsets;
+    for (const Member& member : run.state.members)
+        if (models[member.candidate.model].z != IDENTIFY_CARBON_Z)
+            offsets.push_back(fabs(member.candidate.at.offset));
+    if (offsets.empty())
+        return -1;
+    std::sort(offsets.begin(), offsets.end());
+    return offsets[offsets.size() / 2];
+}
+
+// Without a charging, or with the one C 1s suggests: the charging when it
+// fits better by IDENTIFY_CHARGING_COST lambda. Charging moves every
+// element's lines alike, so where each element has an offset of its own the
+// fit may barely tell the two apart: then the charging is taken when it
+// brings the elements other than carbon nearer their references and fits no
+// worse by more than lambda.
+Run ChooseCharging(const std::vector<ElementModel>& models, const std::vector<Run>& runs)
+{
+    const Run& none = runs.front();
+    if (runs.size() < 2)
+        return none;
+    const Run& charged = runs[1];
+    if (charged.objective + IDENTIFY_CHARGING_COST * IDENTIFY_LAMBDA < none.objective)
+        return charged;
+    double before = MedianOffset(models, none), after = MedianOffset(models, charged);
+    bool nearer = before >= 0 && after >= 0 && after < before;
+    return nearer && charged.objective < none.objective + IDENTIFY_LAMBDA ? charged : none;
+}
+
 // The Auger lines of the elements that are candidates, placed.
 void MoveCandidatesAugerLines(const Search& search, const std::vector<Candidate>& candidates,
                               std::vector<ElementModel>* models)
@@ -2026,13 +2060,14 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
                         settings.tolerance);
     // Its main line's peak, when another element's line explains it.
     unsigned rival = verdict.lines.empty() ? 0 : verdict.lines.front().explainedBy;
-    if (bestGain >= verdict.threshold && IsRare(z))
+    if (bestGain >= verdict.threshold && IsRare(z)) {
         verdict.rule = RULE_RARE_ONE_LINE;
-    else if (rival != 0) {
+    } else if (rival != 0) {
         verdict.rule = RULE_EXPLAINED;
         verdict.rival = rival;
     } else {
-        verdict.rule = RULE_TOO_LITTLE;
+        // Enough evidence, yet left out: the confirmation a single line needs.
+        verdict.rule = bestGain >= verdict.threshold ? RULE_UNCONFIRMED : RULE_TOO_LITTLE;
     }
     return verdict;
 }
@@ -2146,27 +2181,13 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     size_t carbon = settings.charging ? FindCarbonPeak(input, settings.shift) : SIZE_MAX;
     if (carbon != SIZE_MAX && fabs(IDENTIFY_CARBON - input.peaks[carbon] - settings.shift) > 0.3)
         chargings.push_back({IDENTIFY_CARBON - input.peaks[carbon] - settings.shift, carbon});
-    Run best = {};
-    bool any = false;
+    std::vector<Run> runs;
     for (const auto& charging : chargings) {
         SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + charging.first);
         search.problem = {SubtractBaseline(spectrum, input), spectrum.base};
-        Run run = RunSearch(&search, &models, input, settings, charging.first, charging.second);
-        if (getenv("VDEBUG")) {
-            fprintf(stderr, "charging %.2f objective %g members", charging.first, run.objective);
-            for (const Member& member : run.state.members)
-                fprintf(stderr, " %s(%.1f)", LineTableSymbol(models[member.candidate.model].z),
-                        member.gain);
-            fprintf(stderr, "\n");
-        }
-        // A charging is one more thing the data must ask for.
-        double cost = charging.second == SIZE_MAX ? 0 : IDENTIFY_CHARGING_COST * IDENTIFY_LAMBDA;
-        run.objective += cost;
-        if (!any || run.objective < best.objective) {
-            best = run;
-            any = true;
-        }
+        runs.push_back(RunSearch(&search, &models, input, settings, charging.first, charging.second));
     }
+    Run best = ChooseCharging(models, runs);
     SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + best.charging);
     search.problem = {SubtractBaseline(spectrum, input), spectrum.base};
     search.shift = settings.shift + best.charging;

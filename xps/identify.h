@@ -45,7 +45,6 @@ struct SurveyInput {
 enum IdentifyOutcome {
     OUTCOME_MAIN,      // the element's main line, on its peak
     OUTCOME_FOUND,     // another photoelectron line of the element on its peak
-    OUTCOME_WEAK,      // on its peak, but far weaker than predicted
     OUTCOME_AUGER,     // an Auger line near its estimate
     OUTCOME_SATELLITE, // a shake-up satellite of the element's lines
     OUTCOME_PLASMON,   // a plasmon loss of the element's lines
@@ -79,6 +78,7 @@ enum IdentifyRule {
     RULE_TOO_LITTLE,     // its lines would explain too little for its prior
     RULE_EXPLAINED,      // another element's lines explain its peaks better
     RULE_RARE_ONE_LINE,  // a rare element seen on fewer than two lines
+    RULE_UNCONFIRMED,    // enough evidence, but one line on a peak where more should be
     RULE_NOT_CANDIDATE,  // not among the elements asked for
 };
 

@@ -204,8 +204,7 @@ bool PlaceByIdentification(const IdentifiedElement& element, const QuantifiedLin
     const IdentifiedLine* anchor = NULL;
     for (const IdentifiedLine& found : element.lines) {
         unsigned n = 0, l = 0;
-        bool onPeak = found.outcome == OUTCOME_MAIN || found.outcome == OUTCOME_FOUND ||
-                      found.outcome == OUTCOME_WEAK;
+        bool onPeak = found.outcome == OUTCOME_MAIN || found.outcome == OUTCOME_FOUND;
         if (!onPeak || !found.family.empty() || found.peak >= analysis.peaks.size() ||
             !ReadSubshell(found.name.c_str(), &n, &l))
             continue;

@@ -116,7 +116,7 @@ std::vector<OutputRow> SurveyRows(const FindOptions& options, const SurveyAnalys
             row.total = element.score;
             row.confidence = element.confidence;
             bool own = line.outcome == OUTCOME_MAIN || line.outcome == OUTCOME_FOUND ||
-                       line.outcome == OUTCOME_WEAK || line.outcome == OUTCOME_AUGER;
+                       line.outcome == OUTCOME_AUGER;
             row.line = NameListedLine(line);
             // A line's own row shows its reference energy and the difference.
             row.partnerExists = own;
