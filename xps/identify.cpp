@@ -2050,6 +2050,11 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         verdict.rule = RULE_NO_PEAK;
         verdict.lines = DescribeLinesOf(search, input, element, best.at, 0, peakOwner, state,
                                         settings.tolerance);
+        // Its main line's place holds a peak, but another element's line.
+        if (!verdict.lines.empty() && verdict.lines.front().explainedBy != 0) {
+            verdict.rule = RULE_EXPLAINED;
+            verdict.rival = verdict.lines.front().explainedBy;
+        }
         return verdict;
     }
     verdict.gain = bestGain;
