@@ -58,7 +58,6 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
@@ -1229,9 +1228,6 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
                                                     search.shift))
                         .first;
         double gain = ScreenGain(search, drawn->second, residual, weight) / Threshold(model);
-        if (getenv("VSCREEN") && model.z == (unsigned)atoi(getenv("VSCREEN")))
-            fprintf(stderr, "screen z=%u off %.2f gain %g runs %zu\n", model.z, candidate.at.offset,
-                    gain, drawn->second.runs.size());
         auto found = best.find(candidate.model);
         if (found == best.end() || gain > found->second.first)
             best[candidate.model] = {gain, candidate};
@@ -1302,9 +1298,6 @@ FitState ChooseElements(const Search& search, const std::vector<Candidate>& cand
             FitState trial = FitMembers(search, members, &state);
             double gain = NewMemberGain(search, trial, state);
             double net = gain / Threshold((*search.models)[candidate.model]) - 1;
-            if (getenv("VDEBUG"))
-                fprintf(stderr, "round %zu try z=%u off %.2f gain %.1f net %.2f\n", round,
-                        (*search.models)[candidate.model].z, candidate.at.offset, gain, net);
             if (net > bestNet) {
                 bestNet = net;
                 trial.members.back().gain = gain;
@@ -2037,9 +2030,6 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         members.push_back({candidate, 0});
         FitState trial = FitMembers(search, members, &state);
         double gain = NewMemberGain(search, trial, state);
-        if (getenv("VDEBUG"))
-            fprintf(stderr, "explain offset %.2f auger %.2f gain %g main %g\n", candidate.at.offset,
-                    candidate.at.augerOffset, gain, MainCoefficient(trial, trial.members.size() - 1));
         if (gain > bestGain) {
             bestGain = gain;
             best = candidate;
@@ -2075,59 +2065,6 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         verdict.rule = bestGain >= verdict.threshold ? RULE_UNCONFIRMED : RULE_TOO_LITTLE;
     }
     return verdict;
-}
-
-void DumpFit(const Search& search, const FitState& state, const char* path)
-{
-    FILE* f = fopen(path, "w");
-    if (f == NULL)
-        return;
-    size_t n = search.spectrum->energy.size();
-    std::vector<std::vector<double>> parts(state.members.size() + 1, std::vector<double>(n, 0));
-    for (size_t j = 0; j < state.columns.size(); j++) {
-        size_t m = state.roles[j].member;
-        AddColumn(state.columns[j], state.coefficients[j],
-                  &parts[m == SIZE_MAX ? state.members.size() : m]);
-    }
-    for (size_t j = 0; j < state.columns.size(); j++) {
-        if (state.roles[j].member == SIZE_MAX)
-            continue;
-        const ElementModel& model = (*search.models)[state.members[state.roles[j].member].candidate.model];
-        fprintf(stderr, "dot %g norm %g runs %zu first %zu len %zu | ",
-                WeightedDotColumn(state.columns[j], search.problem.weight, state.residual),
-                WeightedNormColumn(state.columns[j], search.problem.weight),
-                state.columns[j].runs.size(),
-                state.columns[j].runs.empty() ? 0 : state.columns[j].runs[0].first,
-                state.columns[j].runs.empty() ? 0 : state.columns[j].runs[0].values.size());
-        fprintf(stderr, "%s kind %d group %zu (%s share %.2f) coef %g bounds [%g %g] link %zu\n",
-                LineTableSymbol(model.z), (int)state.roles[j].kind, state.roles[j].group,
-                state.roles[j].group < model.groups.size()
-                    ? model.groups[state.roles[j].group].lines.front().photo->name
-                    : "-",
-                state.roles[j].group < model.groups.size() ? model.groups[state.roles[j].group].share : 0,
-                state.coefficients[j], state.columns[j].lower, state.columns[j].upper,
-                state.columns[j].link);
-    }
-    if (getenv("VAT")) {
-        size_t at = NearestPoint(search.spectrum->energy, atof(getenv("VAT")));
-        for (size_t j = 0; j < state.columns.size(); j++)
-            if (ColumnAt(state.columns[j], at) != 0)
-                fprintf(stderr, "at col %zu kind %d member %zu value %g coef %g\n", j,
-                        (int)state.roles[j].kind, state.roles[j].member,
-                        ColumnAt(state.columns[j], at), state.coefficients[j]);
-    }
-    fprintf(f, "energy net weight baseline");
-    for (const Member& member : state.members)
-        fprintf(f, " %s", LineTableSymbol((*search.models)[member.candidate.model].z));
-    fprintf(f, "\n");
-    for (size_t i = 0; i < n; i++) {
-        fprintf(f, "%g %g %g %g", search.spectrum->energy[i], search.spectrum->net[i],
-                search.spectrum->base[i], parts.back()[i]);
-        for (size_t m = 0; m < state.members.size(); m++)
-            fprintf(f, " %g", parts[m][i]);
-        fprintf(f, "\n");
-    }
-    fclose(f);
 }
 
 } // namespace
@@ -2201,8 +2138,6 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     std::vector<Candidate> candidates = ListCandidates(search, input, settings);
     MoveCandidatesAugerLines(search, candidates, &models);
     Outcome outcome = DescribeState(search, best.state, input, settings.tolerance);
-    if (getenv("VDUMP"))
-        DumpFit(search, best.state, getenv("VDUMP"));
     Identification found = outcome.identification;
     FindAlternatives(search, candidates, best.state, input, settings.tolerance, &found);
     found.charging = best.charging;
