@@ -13,21 +13,25 @@
 //   well the line's place is known from the element's main line (0 for the
 //   main line, 0.3 eV for its spin-orbit partner, 1 eV for other lines,
 //   3 eV for 2s, 3s, ... levels, whose tabulated energies are poor; Auger
-//   lines, placed by the Z+1 estimate, 4 eV and a place of their own within
-//   +-6 eV).
+//   lines, placed by the Z+1 estimate, 4 eV, and each a place of its own
+//   within +-8 eV).
 // - The element's lines move together by its offset: its chemical shift,
 //   from -2.5 to +6.5 eV of its reference (an oxide's main line lies up to
 //   about 6 eV above its metal's), on top of a common offset of every
-//   element, the charging.
+//   element, the charging. An offset beyond -1.5 to +2.5 eV counts only
+//   when a second line of the element sits on a peak at the same offset.
 // - Each line may stray from its prediction by a factor of 0.5 to 2 (the
 //   intensity model's honest error; 0.7 to 1.4 for the main line's
-//   spin-orbit partner), the Auger lines together by 1/3 to 3, and capped
-//   satellite columns take what the element's lines bring beside them:
-//   shake-up satellites (+7 eV), the broad inelastic loss of insulators
-//   (+22 eV), bulk plasmons at the free-electron energy and twice it, and a
-//   second chemical state 1.8 eV either way.
+//   spin-orbit partner; the 2s, 3s, ... levels may vanish), lines under a
+//   tenth of the main line together; each strong Auger line by 1/3 to 5,
+//   the weak ones of a family together up to 2; and capped satellite
+//   columns take what the element's lines bring beside them: shake-up
+//   satellites (+7 eV), the broad inelastic loss of insulators (+22 eV),
+//   bulk plasmons at the free-electron energy and twice it, the surface
+//   plasmon, and a second chemical state 1.8 or 4 eV either way.
 // - The baseline is a row of 40 eV wide Gaussians every 20 eV: without it
 //   the steps and humps the background leaves would be taken for elements.
+// - Lines below 12 eV, the valence band, are left out with it.
 //
 // Weights: 1 / (s^2 + (0.25 h)^2), s the noise of a point and h the height
 // of the nearest peak (the intensity model is no better than a quarter).
@@ -43,11 +47,19 @@
 // which are named only when two of their lines sit on peaks; 1 otherwise);
 // after each addition an element that no longer pays its way is dropped,
 // and at the end each element is tried against every other that could
-// take its place. An element whose rival explains its peaks at least 70 %
-// as well is named with that rival. An element named with less than 2.5
-// times the evidence its prior asks is "possible". The common charging is
-// chosen by the same measure: none, or the one that puts the strongest peak
-// from 279 to 291 eV, adventitious carbon's C 1s, at 284.8 eV.
+// take its place. An element is named with a rival that explains its peaks
+// at least 70 % as well with lines of its own on each of them.
+// An element named with less than 2.5 times the evidence its prior asks is
+// "possible". The common charging is none, or the one that puts the
+// strongest peak from 279 to 291 eV, adventitious carbon's C 1s, at
+// 284.8 eV: taken when it fits better by lambda / 2, or when it brings the
+// elements other than carbon nearer their references (charging moves all
+// alike; chemistry moves one) and fits no worse by lambda.
+//
+// A list of peaks is drawn as a spectrum of its own: each peak a Gaussian
+// as wide as twice the tolerance (1.5 eV at least), of its height or 1,
+// nothing past its outer peaks; a lone peak explained exactly is worth
+// 1.5 lambda, and a line a list lacks counts a tenth.
 //
 // The method follows a prototype's measured lessons: template fitting with
 // non-negative least squares, escape depth by Seah's S1 formula, Auger
@@ -2071,7 +2083,7 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
 
 std::string DescribeIdentification()
 {
-    char text[1600];
+    char text[2000];
     snprintf(text, sizeof text,
              "Elements of a survey: one global choice. The spectrum above its background is "
              "fitted by non-negative least squares with a template per element (every "
@@ -2081,17 +2093,21 @@ std::string DescribeIdentification()
              "lines free within %.1f to %.0fx their prediction, Auger lines %.2f to %.0fx; "
              "shake-up, loss, plasmon and second-state satellites capped) and a baseline of "
              "%.0f eV Gaussians every %.0f eV. An element's offset (its chemical shift) runs "
-             "from %.1f to %+.1f eV, on top of a common charging (none, or C 1s at %.1f eV). "
+             "from %.1f to %+.1f eV (beyond %.1f to %+.1f eV only with a second line on a peak "
+             "at the same offset), on top of a common charging: none, or C 1s at %.1f eV, "
+             "taken when it fits better or brings the other elements nearer their references. "
              "An element is named when leaving it out worsens chi-square, each point weighed "
              "by 1/(noise^2 + (%.2f x peak)^2 + (%.0f x the other elements' prediction)^2), "
              "by more than %.0f x its prior (0.5 for C, N, O, F, Na, Si, S, Cl, Ca; 3 for rare "
              "elements, which also need two lines on peaks; 1 otherwise); under %.1f times "
              "that, it is possible. Peaks below %.0f eV are the valence band unless a core "
-             "line claims them.",
+             "line claims them. A list of peaks is drawn as a spectrum, each lone peak worth "
+             "%.1f x %.0f.",
              IDENTIFY_LINE_LOW, IDENTIFY_LINE_HIGH, IDENTIFY_AUGER_LOW, IDENTIFY_AUGER_HIGH,
              IDENTIFY_BASELINE_FWHM, IDENTIFY_BASELINE_SPACING, IDENTIFY_OFFSET_LOW,
-             IDENTIFY_OFFSET_HIGH, IDENTIFY_CARBON, IDENTIFY_MODEL_ERROR, IDENTIFY_TERRITORY,
-             IDENTIFY_LAMBDA, IDENTIFY_POSSIBLE_MARGIN, IDENTIFY_VALENCE_BAND);
+             IDENTIFY_OFFSET_HIGH, IDENTIFY_PLAIN_LOW, IDENTIFY_PLAIN_HIGH, IDENTIFY_CARBON,
+             IDENTIFY_MODEL_ERROR, IDENTIFY_TERRITORY, IDENTIFY_LAMBDA, IDENTIFY_POSSIBLE_MARGIN,
+             IDENTIFY_VALENCE_BAND, IDENTIFY_LIST_PEAK_EVIDENCE, IDENTIFY_LAMBDA);
     return text;
 }
 
