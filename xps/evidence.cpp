@@ -213,8 +213,11 @@ std::string DescribeVerdict(const ElementVerdict& verdict, const std::vector<dou
                 RatioText(verdict.threshold) + " its prior asks; offset " + Signed(verdict.offset) +
                 " eV.\n";
     for (const LineVerdict& line : verdict.lines) {
+        // Where nothing was fitted there is no height to predict.
         text += "  " + line.name + (line.auger ? " (Auger)" : "") + " expected at " +
-                Energy(line.expected) + " eV, predicted " + RatioText(line.predicted) + " high: ";
+                Energy(line.expected) + " eV" +
+                (line.predicted > 0 ? ", predicted " + RatioText(line.predicted) + " high" : "") +
+                ": ";
         if (line.peak == SIZE_MAX)
             text += "no peak there";
         else
