@@ -530,7 +530,9 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
     return models;
 }
 
-size_t NearestPeak(const SurveyInput& input, double measured, double within);
+struct Search;
+size_t NearestPeak(const Search& search, const SurveyInput& input, double measured,
+                   double within);
 
 // --- Columns -----------------------------------------------------------------------------
 
@@ -889,6 +891,9 @@ struct Search {
     // draws the same ones again and again.
     DrawnElements* drawn;
     DrawnTemplates* templates;
+    // The peaks' indices by energy, then by index: the nearest peak to a
+    // place is found in O(log n) however many peaks crowd it.
+    const std::vector<size_t>* byEnergy;
 };
 
 // Appends an element's columns at a placement, drawn once.
@@ -1127,9 +1132,9 @@ bool IsConfirmed(const Search& search, const SurveyInput& input, const ElementMo
             partner = g;
     }
     // A second line confirms only on a peak of its own.
-    size_t anchorPeak = NearestPeak(input, anchorPlace, within);
+    size_t anchorPeak = NearestPeak(search, input, anchorPlace, within);
     auto onOwnPeak = [&](double place) {
-        size_t peak = NearestPeak(input, place, within);
+        size_t peak = NearestPeak(search, input, place, within);
         return peak != SIZE_MAX && peak != anchorPeak;
     };
     if (partner != SIZE_MAX) {
@@ -1509,14 +1514,33 @@ double PredictedHeight(const ModelLine& line, double coefficient)
     return GaussianAt(0, 0, line.strength, line.fwhm) * coefficient;
 }
 
-size_t NearestPeak(const SurveyInput& input, double measured, double within)
+// The first of the peaks at the lowest energy at or above measured, as a
+// place in byEnergy.
+size_t FirstPeakFrom(const std::vector<size_t>& byEnergy, const SurveyInput& input, double measured)
 {
+    return (size_t)(std::lower_bound(byEnergy.begin(), byEnergy.end(), measured,
+                                     [&](size_t k, double e) { return input.peaks[k] < e; }) -
+                    byEnergy.begin());
+}
+
+// The peak nearest to measured within within, or SIZE_MAX; of peaks as near,
+// the lower energy, then the first given.
+size_t NearestPeak(const Search& search, const SurveyInput& input, double measured,
+                   double within)
+{
+    const std::vector<size_t>& byEnergy = *search.byEnergy;
+    size_t above = FirstPeakFrom(byEnergy, input, measured);
     size_t best = SIZE_MAX;
-    for (size_t k = 0; k < input.peaks.size(); k++)
-        if (fabs(input.peaks[k] - measured) <= within &&
-            (best == SIZE_MAX || fabs(input.peaks[k] - measured) < fabs(input.peaks[best] - measured)))
-            best = k;
-    return best;
+    if (above > 0) {
+        // The first given of the peaks at the energy just below.
+        size_t below = FirstPeakFrom(byEnergy, input, input.peaks[byEnergy[above - 1]]);
+        best = byEnergy[below];
+    }
+    if (above < byEnergy.size() &&
+        (best == SIZE_MAX ||
+         input.peaks[byEnergy[above]] - measured < measured - input.peaks[best]))
+        best = byEnergy[above];
+    return best != SIZE_MAX && fabs(input.peaks[best] - measured) <= within ? best : SIZE_MAX;
 }
 
 std::vector<std::string> OtherNames(const LineGroup& group, const ModelLine* named)
@@ -1556,7 +1580,7 @@ void DescribeAbsent(const Search& search, const FitState& state, const SurveyInp
             continue;
         size_t i = NearestPoint(search.spectrum->energy, place);
         double predicted = PredictedHeight(line, coefficient);
-        size_t peak = NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution);
+        size_t peak = NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
         if (search.spectrum->base[i] == 0 || (peak != SIZE_MAX && claims[peak].member == m))
             continue;
         IdentifiedLine absent = {OUTCOME_MISSING, line.photo->name, "", peak, place,
@@ -1846,7 +1870,7 @@ void AdmitCommonElements(const Search& search, const SurveyInput& input,
                 continue;
             double place =
                 Place(model.groups.front().lines.front().reference, candidate.at.offset, search.shift);
-            size_t peak = NearestPeak(input, place, tolerance);
+            size_t peak = NearestPeak(search, input, place, tolerance);
             if (peak == SIZE_MAX || claimed[peak])
                 continue;
             size_t i = NearestPoint(search.spectrum->energy, input.peaks[peak]);
@@ -1982,7 +2006,7 @@ std::vector<LineVerdict> DescribeLinesOf(const Search& search, const SurveyInput
         double place = Place(line.reference, offset, search.shift);
         LineVerdict verdict = {auger ? line.auger->name : line.photo->name, auger, place,
                                PredictedHeight(line, coefficient), SIZE_MAX, 0};
-        verdict.peak = NearestPeak(input, place, tolerance + 0.5 * search.spectrum->resolution);
+        verdict.peak = NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
         if (verdict.peak != SIZE_MAX && peakOwner[verdict.peak] != SIZE_MAX)
             verdict.explainedBy =
                 (*search.models)[state.members[peakOwner[verdict.peak]].candidate.model].z;
@@ -2133,7 +2157,12 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
                     spectrum.energy.back() + settings.shift + 10, spectrum.resolution, spectrum.fromList);
     DrawnElements drawn;
     DrawnTemplates templates;
-    Search search = {&spectrum, &models, {}, {}, settings.shift, &drawn, &templates};
+    std::vector<size_t> byEnergy(input.peaks.size());
+    for (size_t k = 0; k < byEnergy.size(); k++)
+        byEnergy[k] = k;
+    std::stable_sort(byEnergy.begin(), byEnergy.end(),
+                     [&](size_t a, size_t b) { return input.peaks[a] < input.peaks[b]; });
+    Search search = {&spectrum, &models, {}, {}, settings.shift, &drawn, &templates, &byEnergy};
     // The charging tried: none, and the one C 1s suggests.
     std::vector<std::pair<double, size_t>> chargings = {{0, SIZE_MAX}};
     size_t carbon = settings.charging ? FindCarbonPeak(input, settings.shift) : SIZE_MAX;
