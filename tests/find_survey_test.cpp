@@ -586,14 +586,24 @@ TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
 }
 
 // Twenty thousand peaks with heights, a few every 0.1 eV: every loss
-// candidate has hundreds of neighbours, and the survey still answers.
-TEST_F(FindOnDemoData, ACrowdedSurveyWithHeightsIsAnswered)
+// candidate has hundreds of neighbours; and 32,000 peaks at one energy,
+// where every look-up of a nearest peak meets them all. Each survey still
+// answers, one row a peak (a look-up that walked the crowd took minutes).
+TEST_F(FindOnDemoData, ACrowdedSurveyIsAnswered)
 {
-    std::string input;
+    std::string spread, equal;
     for (int i = 1; i <= 20000; i++)
-        input += std::to_string(i % 1200) + "." + std::to_string(i % 10) + " " + std::to_string(i) +
-                 "\n";
-    ToolRun run = Find({"--survey", "-", "--format", "csv"}, input);
-    ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
-    EXPECT_EQ(ReadCsv(run.out).size(), 20000u);
+        spread += std::to_string(i % 1200) + "." + std::to_string(i % 10) + " " +
+                  std::to_string(i) + "\n";
+    for (int i = 0; i < 32000; i++)
+        equal += "52.70\n";
+    const struct {
+        const std::string* input;
+        size_t rows;
+    } cases[] = {{&spread, 20000}, {&equal, 32000}};
+    for (const auto& c : cases) {
+        ToolRun run = Find({"--survey", "-", "--format", "csv"}, *c.input);
+        ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        EXPECT_EQ(ReadCsv(run.out).size(), c.rows);
+    }
 }
