@@ -15,9 +15,7 @@ std::string Energy(double eV)
 
 std::string RatioText(double ratio)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%.2f", ratio);
-    return text;
+    return FormatNumber(ratio, 2);
 }
 
 std::string UnderSamePeak(const IdentifiedLine& line)
