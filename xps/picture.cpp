@@ -24,8 +24,9 @@ enum {
     PICTURE_RIGHT = 920,
     PICTURE_TOP = 40,
     PICTURE_AXIS = 330,
-    PICTURE_PEAK_TOP = 200,
-    PICTURE_LABEL_BASE = 186, // the list's labels read upwards from here
+    PICTURE_PEAK_TOP = 230,
+    PICTURE_LABEL_BASE = 216, // the list's labels read upwards from here
+    PICTURE_LABEL_TOP = 32,   // to at most here, under the title
 };
 
 // One colour per element rank, then again; grey for what nothing explains.
@@ -435,7 +436,8 @@ void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
         wished.push_back(PlaceX(axis, picture.peaks[i].energy));
     std::vector<double> places =
         SpreadLabels(wished, SPECTRUM_LABEL_GAP, PICTURE_LEFT + 4, PICTURE_RIGHT - 4);
-    const size_t most = (size_t)((PICTURE_LABEL_BASE - PICTURE_TOP) / SPECTRUM_CHARACTER_WIDTH);
+    const size_t most =
+        (size_t)((PICTURE_LABEL_BASE - PICTURE_LABEL_TOP) / SPECTRUM_CHARACTER_WIDTH);
     for (size_t k = 0; k < labelled.size(); k++) {
         const PicturePeak& peak = picture.peaks[labelled[k]];
         const char* colour = Colour(peak.rank);
