@@ -808,6 +808,24 @@ size_t LineOf(const std::string& text, const std::string& part)
     return (size_t)std::count(text.begin(), text.begin() + (ptrdiff_t)at, '\n') + 1;
 }
 
+// An export made with "External Channel Data: yes": after each curve, the
+// values of another instrument on the same energies under their own labels.
+std::string WithExternalChannels(const std::string& xy)
+{
+    const std::string channel = "# External Channel Data Cycle: 0, Temp1_Sen [K] (Remote)\n"
+                                "#\n"
+                                "# ColumnLabels:                 energy Temp1_Sen [K] (Remote)\n"
+                                "#\n";
+    std::string text = Replace(xy, "#   Transmission Function:    yes\n",
+                               "#   Transmission Function:    yes\n"
+                               "#   External Channel Data:    yes\n");
+    text = Replace(text, "998  300  32.7\n",
+                   "998  300  32.7\n" + channel + "1000  293.1\n999  293.2\n998  293.2\n");
+    text = Replace(text, "998  500  32.7\n",
+                   "998  500  32.7\n" + channel + "1000  293.4\n999  293.4\n998  293.5\n");
+    return Replace(text, "284.5  80\n", "284.5  80\n" + channel + "285.0  1e-9\n284.5  2e-9\n");
+}
+
 } // namespace
 
 TEST(SpecsXyRead, RegionsAndCyclesBecomeBlocksAndScansAddUp)
@@ -858,18 +876,7 @@ TEST(SpecsXyRead, CountsAreSummedAndKineticEnergiesConverted)
 // block.
 TEST(SpecsXyRead, ExternalChannelsAreReadPastNotTakenForSpectra)
 {
-    const std::string channel = "# External Channel Data Cycle: 0, Temp1_Sen [K] (Remote)\n"
-                                "#\n"
-                                "# ColumnLabels:                 energy Temp1_Sen [K] (Remote)\n"
-                                "#\n";
-    std::string text = Replace(XY_EXPORT, "#   Transmission Function:    yes\n",
-                               "#   Transmission Function:    yes\n"
-                               "#   External Channel Data:    yes\n");
-    text = Replace(text, "998  300  32.7\n",
-                   "998  300  32.7\n" + channel + "1000  293.1\n999  293.2\n998  293.2\n");
-    text = Replace(text, "998  500  32.7\n",
-                   "998  500  32.7\n" + channel + "1000  293.4\n999  293.4\n998  293.5\n");
-    text = Replace(text, "284.5  80\n", "284.5  80\n" + channel + "285.0  1e-9\n284.5  2e-9\n");
+    std::string text = WithExternalChannels(XY_EXPORT);
     SpectrumRead read = Read(text);
     ASSERT_TRUE(read.ok) << Describe(read);
     SpectrumRead plain = Read(XY_EXPORT);
@@ -1181,6 +1188,7 @@ TEST(SpectrumSeeds, DISABLED_WriteFuzzSeeds)
     irregular.blocks[0].values = {"136.61", "15598.7", "137.61", "15867.9"};
     write("vamas/map_irregular.vms", WriteVamas(irregular));
     write("xy/export.xy", XY_EXPORT);
+    write("xy/external_channels.xy", WithExternalChannels(XY_EXPORT));
     write("xy/kinetic_counts.xy", Replace(Replace(XY_EXPORT, "Binding Energy", "Kinetic Energy"),
                                           "Counts per Second", "Counts"));
     write("text/blanks.txt", "Energy Counts\n290.5 1200\n290 1250\n289.5 1300\n");
