@@ -537,6 +537,16 @@ TEST_F(FindOnDemoData, AutoShiftPutsCarbonAt284_8)
 }
 
 // Heights: E:H items, "E H" or "E,H" lines, for every peak or none.
+// A ratio of heights far from 1 is written whole: 10^100 was cut to 31
+// digits, an overflow written "infx".
+TEST_F(FindOnDemoData, HeightRatiosAreWrittenWhole)
+{
+    ToolRun run = Find({"--survey", "932.7:1,952.3:1e100", "--format", "csv"});
+    EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    EXPECT_NE(run.out.find("a peak 1.93e+100x too high"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+}
+
 TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
 {
     ToolRun lines =
