@@ -141,6 +141,8 @@ const double SPECTRA_PLATEAU_DEVIATIONS = 3.5;
 // times, real surveys and regions 0.4 times or less, and noise alone 0.9 to
 // 1.1 (a block of noise and a weak line must keep its line).
 const double SPECTRA_DIPS_OVER_LINES = 2.0;
+// The values a median is taken from, at most.
+const size_t SPECTRA_MEDIAN_SAMPLES = 1001;
 // The points at which a block's departures from its running median are
 // weighed, at most: evenly spread, they weigh a block of a million points as
 // well as all of them would.
@@ -486,16 +488,28 @@ std::vector<size_t> LocalMaxima(const std::vector<double>& net)
 
 // --- 5. The data's own level ------------------------------------------------------
 
+// The median of count values from first on, taken from at most
+// SPECTRA_MEDIAN_SAMPLES of them evenly spread: a window of many thousand
+// points (a block of very fine steps) costs no more than one of a thousand.
+double SampledMedian(const std::vector<double>& values, size_t first, size_t count)
+{
+    size_t stride = (count + SPECTRA_MEDIAN_SAMPLES - 1) / SPECTRA_MEDIAN_SAMPLES;
+    std::vector<double> taken;
+    taken.reserve(count / stride + 1);
+    for (size_t i = first; i < first + count; i += stride)
+        taken.push_back(values[i]);
+    return Median(taken);
+}
+
 // The median of values over a window of 2 halfWindow + 1 points around at,
 // moved inside the block near its ends (the whole block when it is shorter).
 double MedianAround(const std::vector<double>& values, size_t at, size_t halfWindow)
 {
     size_t n = values.size();
-    size_t width = std::min(2 * halfWindow + 1, n);
+    size_t width = std::min(2 * std::min(halfWindow, n) + 1, n);
     size_t start = at > halfWindow ? at - halfWindow : 0;
     start = std::min(start, n - width);
-    return Median(
-        std::vector<double>(values.begin() + (long)start, values.begin() + (long)(start + width)));
+    return SampledMedian(values, start, width);
 }
 
 // The level of the data around a point: the lowest of the running medians
@@ -504,9 +518,7 @@ double LevelAround(const std::vector<double>& smoothed, size_t at, size_t halfWi
 {
     double level = MedianAround(smoothed, at, halfWindow);
     for (int scale = 1; scale < SPECTRA_LEVEL_SCALES; scale++)
-        level =
-            std::min(level, MedianAround(smoothed, at,
-                                         std::min(halfWindow << scale, SPECTRA_MAX_WINDOW_POINTS)));
+        level = std::min(level, MedianAround(smoothed, at, halfWindow << scale));
     return level;
 }
 
@@ -536,7 +548,7 @@ bool HasPlateauSide(const std::vector<double>& smoothed, size_t top, double topV
         bool flat = true;
         bool any = false;
         for (int scale = 0; scale < SPECTRA_LEVEL_SCALES && flat; scale++) {
-            size_t reach = std::min(halfWindow << scale, SPECTRA_MAX_WINDOW_POINTS);
+            size_t reach = halfWindow << scale;
             // A side the block's end cuts short cannot show a plateau.
             if (reach <= gap || (direction < 0 ? top < reach : top + reach >= n)) {
                 any = false;
@@ -544,8 +556,7 @@ bool HasPlateauSide(const std::vector<double>& smoothed, size_t top, double topV
             }
             size_t first = direction < 0 ? top - reach : top + gap;
             size_t last = direction < 0 ? top - gap : top + reach;
-            double side = Median(std::vector<double>(smoothed.begin() + (long)first,
-                                                     smoothed.begin() + (long)last + 1));
+            double side = SampledMedian(smoothed, first, last - first + 1);
             flat = fabs(topValue - side) < flatness;
             any = true;
         }
@@ -582,7 +593,9 @@ std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<doub
     for (size_t i = 0; i < n; i++)
         net[i] = smoothed[i] - background[i];
     std::vector<SpectrumPeak> peaks;
-    size_t levelWindow = WindowPoints(SPECTRA_LEVEL_EV, trace.step, 1, n);
+    // Not capped as the other windows are: the medians sample their windows.
+    size_t levelWindow = (size_t)std::min(std::max(floor(SPECTRA_LEVEL_EV / trace.step + 0.5), 1.0),
+                                          (double)((n - 1) / 2));
     if (PointsDown(smoothed, levelWindow))
         return peaks;
     for (size_t top : LocalMaxima(net)) {
