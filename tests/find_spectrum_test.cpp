@@ -607,11 +607,19 @@ TEST_F(FindSpectrum, BadFilesAndBlocksGetOneLineAndTheirStatus)
 // JSON keep a label whole (a NUL, which CSV readers refuse, as U+FFFD).
 TEST_F(FindSpectrum, NamesAndTextsFromTheFileAreShownEscaped)
 {
+#ifdef _WIN32
+    // Windows allows no control character in a file name.
+    const std::string raw = "a\xE2\x80\xAE"
+                            "b\xE2\x80\xA8"
+                            "cd";
+    const std::string shown = "a\\u202Eb\\u2028cd";
+#else
     const std::string raw = "a\xE2\x80\xAE"
                             "b\xE2\x80\xA8"
                             "c\x1B"
                             "d";
     const std::string shown = "a\\u202Eb\\u2028c\\x1Bd";
+#endif
     std::string name = TestFile("-" + raw + ".vms");
     std::string escaped = TestFile("-" + shown + ".vms");
     ToolRun missing = Find({"--spectrum", name, "--list-blocks"});
