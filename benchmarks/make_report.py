@@ -95,6 +95,33 @@ def ui_table(directory):
     return lines
 
 
+SPECTRA_ROWS = [
+    ("start_to_first_paint", "the program started on the survey, to its first complete paint", ""),
+    ("open_to_first_paint", "opening the survey in the open window, to the first complete paint",
+     "< 100 ms"),
+    ("phase_read_and_analyse", "part: the library reading and analysing it", ""),
+    ("phase_read_analyse_fill", "part: that and filling the controls", ""),
+    ("phase_first_paint", "part: the first paint", ""),
+    ("select_peak", "selecting a peak, its records listed and painted", ""),
+    ("pan_redraw", "one frame while panning", "< 16 ms"),
+    ("wheel_zoom_redraw", "one frame while zooming with the wheel", ""),
+]
+
+
+def spectra_table(directory):
+    path = os.path.join(directory, "spectra.txt")
+    if not os.path.exists(path):
+        return []
+    figures = read_pairs(path)
+    lines = ["| Spectrum window, 1,351-point survey | Median (ms) | Slowest | Goal |",
+             "|---|---:|---|---|"]
+    for key, title, goal in SPECTRA_ROWS:
+        if key in figures:
+            slowest = figures[key][1].split()[0].replace("max=", "")
+            lines.append("| %s | %.1f | %s | %s |" % (title, figures[key][0], slowest, goal))
+    return lines
+
+
 FIND_ROWS = [
     ("find_one", "vantelix-find, one query"),
     ("sqlite_plain_one", "sqlite3, no index, one query"),
@@ -128,6 +155,9 @@ def main():
     out += [""] + spectrum_lines(directory)
     out += ["", "Dialog under Wine (in-process, QueryPerformanceCounter, median after one warm-up):", ""]
     out += ui_table(directory)
+    spectra = spectra_table(directory)
+    if spectra:
+        out += ["", "Spectrum window under Wine (in-process, QueryPerformanceCounter):", ""] + spectra
     out += ["", "Peak identification against general tools (one query: 284.8 ± 0.5 eV):", ""]
     out += find_table(directory)
     if "pack_1000000" in pack:

@@ -1,7 +1,7 @@
 # Fails when EXECUTABLE imports any DLL outside the allow-list of system DLLs.
 # Run as: cmake -DOBJDUMP=... -DEXECUTABLE=... -P CheckImports.cmake
 set(ALLOWED KERNEL32.dll USER32.dll COMCTL32.dll SHELL32.dll OLE32.dll GDI32.dll msvcrt.dll
-            ADVAPI32.dll)
+            ADVAPI32.dll COMDLG32.dll UxTheme.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot read the imports of ${EXECUTABLE}")

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the release ZIP, build-win/Vantelix-<version>-win64.zip: Vantelix.exe, the
-# demonstration Vantelix.bin, the command-line tools, the UTF-8 sample table
-# data/natural_forms.csv, README and LICENSE.
+# Builds the release ZIP, build-win/Vantelix-<version>-win64.zip: Vantelix.exe,
+# VantelixSpectra.exe, the demonstration Vantelix.bin, the command-line tools,
+# the UTF-8 sample table data/natural_forms.csv, README, the pages of docs/
+# and LICENSE.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-packages.sh"

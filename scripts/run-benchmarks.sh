@@ -3,7 +3,8 @@
 #  - the native core (Google Benchmark) at 33,000 and 1,000,000 records,
 #    beside a one-pass read of the same file, and the reading of a 60-block,
 #    600 KB VAMAS file;
-#  - the Windows dialog in-process under Wine at 33,000 and 330,000 records;
+#  - the Windows dialog in-process under Wine at 33,000 and 330,000 records,
+#    and the spectrum window on a real 1,351-point survey;
 #  - vantelix-find against sqlite3 (with and without an index) and awk on the
 #    1,000,000-record table: one query and a batch of 1,000 peaks;
 #  - vantelix-find's surveys and a streamed batch of 100,000 energies
@@ -45,6 +46,7 @@ use_wine_build "$top/build-win"
 start_wine_session
 wine "$top/build-win/bin/ui_benchmark.exe" table-33000.bin 7 > ui-33000.txt
 wine "$top/build-win/bin/ui_benchmark.exe" table-330000.bin 3 > ui-330000.txt
+wine "$top/build-win/bin/spectra_benchmark.exe" "$top/tests/data/scans/mgfe2o4-spent-survey.vms" 15 > spectra.txt
 end_wine_session
 EOS
 chmod +x ui-run.sh

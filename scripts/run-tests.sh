@@ -1,11 +1,14 @@
 #!/bin/bash
-# Every test: native (plain and under AddressSanitizer + UBSan), short fuzz
-# runs, the Windows build under Wine in a virtual X server, and the quick
-# loops of docs/DEVELOPING.md as written there.
+# Every test: the formatting, native (plain and under AddressSanitizer +
+# UBSan), short fuzz runs of every target of tests/fuzz/targets.txt, the
+# Windows build under Wine in a virtual X server, and the quick loops of
+# docs/DEVELOPING.md as written there.
 # Usage: run-tests.sh [--quick]
-#   --quick   the native build and its tests only (about a minute from
-#             nothing, seconds after a small change); apt-get runs only when a
-#             native package is missing
+#   --quick   the formatting, the native build and its tests only, as
+#             scripts/native-test.sh runs them: the docs' examples and links,
+#             and every fuzz target replayed on its seeds, among them (about
+#             a minute from nothing, seconds after a small change); apt-get
+#             runs only when a native package is missing
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 quick=false
@@ -32,7 +35,7 @@ count_results() {
 
 if $quick; then
     "$top/scripts/install-packages.sh" --native
-    echo "== Native build and tests"
+    echo "== Formatting, native build and tests"
     "$top/scripts/native-test.sh" | tee "$summary"
     count_results
     echo "== The quick loop ran in $(( $(date +%s) - start )) s"

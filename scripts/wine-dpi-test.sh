@@ -7,11 +7,15 @@
 # the DPI they must find from VANTELIX_TEST_DPI. ctest runs it for 96, 144
 # and 192 DPI; by hand, after a build:
 #   scripts/wine-dpi-test.sh build-win 144 'Scale.*'
-# Usage: wine-dpi-test.sh BUILD_DIR DPI GTEST_FILTER
+# A fourth argument names another test program of the build (default
+# ui_tests), as for the spectrum window's tests:
+#   scripts/wine-dpi-test.sh build-win 192 'SpectraScale.*' spectra_tests
+# Usage: wine-dpi-test.sh BUILD_DIR DPI GTEST_FILTER [TEST_PROGRAM]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ $# -ne 3 ] || [ ! -f "$1/bin/ui_tests.exe" ]; then
-    echo "usage: wine-dpi-test.sh BUILD_DIR DPI GTEST_FILTER (a built cross build)" >&2
+tests=${4:-ui_tests}
+if [ $# -lt 3 ] || [ $# -gt 4 ] || [ ! -f "$1/bin/$tests.exe" ]; then
+    echo "usage: wine-dpi-test.sh BUILD_DIR DPI GTEST_FILTER [TEST_PROGRAM] (a built cross build)" >&2
     exit 2
 fi
 case "$2" in
@@ -29,4 +33,4 @@ trap end_wine_session EXIT
 folder="$build_dir/tests/windows/dpi$2"
 mkdir -p "$folder"
 cd "$folder"
-VANTELIX_TEST_DPI=$2 wine "$build_dir/bin/ui_tests.exe" --gtest_filter="$3"
+VANTELIX_TEST_DPI=$2 wine "$build_dir/bin/$tests.exe" --gtest_filter="$3"

@@ -332,9 +332,9 @@ TEST(SpectrumPeaks, BadBlocksAreRefusedWithTheirReason)
         c.spoil(&block);
         EXPECT_NE(CheckPeakSearch(block).find(c.reason), std::string::npos)
             << CheckPeakSearch(block);
-        PeakSearchCurves curves = {{1, 2}, {3}};
+        PeakSearchCurves curves = {{1, 2}, {3}, {4}};
         EXPECT_TRUE(FindSpectrumPeaks(block, &curves).empty());
-        EXPECT_TRUE(curves.smoothed.empty() && curves.background.empty());
+        EXPECT_TRUE(curves.smoothed.empty() && curves.background.empty() && curves.noise.empty());
     }
 }
 

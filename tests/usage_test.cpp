@@ -1,5 +1,5 @@
-// Each tool's usage text exists once, in the program: the README shows it as
-// the output of `PROGRAM --help`, and this test keeps the two the same.
+// Each tool's usage text exists once, in the program: docs/options.md shows it
+// as the output of `PROGRAM --help`, and this test keeps the two the same.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -41,15 +41,18 @@ ToolRun RunHelp(const ToolEntry& tool)
     return RunToolWithInput(tool.runWithInput, args, "");
 }
 
-// The README's block for a tool, exactly as it must appear there.
+// The docs' block for a tool, exactly as it must appear there.
 std::string HelpBlock(const std::string& program, const std::string& help)
 {
     return "```text\n$ " + program + " --help\n" + help + "```\n";
 }
 
-std::string ReadReadme()
+// The page of the tools' options, copied beside the tests with the rest of docs/.
+const char OPTIONS_PAGE[] = "docs/options.md";
+
+std::string ReadOptionsPage()
 {
-    std::vector<unsigned char> bytes = ReadBytes("README.md");
+    std::vector<unsigned char> bytes = ReadBytes(OPTIONS_PAGE);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -74,10 +77,10 @@ TEST(Usage, EveryToolIsCheckedHere)
     EXPECT_EQ(checked, BuiltTools()) << "add each new tool to TOOLS in " << __FILE__;
 }
 
-TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
+TEST(Usage, HelpGoesToStandardOutputAndTheDocsShowItWhole)
 {
-    std::string readme = ReadReadme();
-    ASSERT_FALSE(readme.empty()) << "README.md is not beside the tests";
+    std::string page = ReadOptionsPage();
+    ASSERT_FALSE(page.empty()) << OPTIONS_PAGE << " is not beside the tests";
     for (const ToolEntry& tool : TOOLS) {
         SCOPED_TRACE(tool.program);
         ToolRun help = RunHelp(tool);
@@ -85,9 +88,10 @@ TEST(Usage, HelpGoesToStandardOutputAndTheReadmeShowsItWhole)
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool.program, 0), 0u) << help.out;
         std::string block = HelpBlock(tool.program, help.out);
-        EXPECT_TRUE(readme.find(block) != std::string::npos)
-            << "README.md must show the usage text as printed (scripts/update-readme-usage.sh\n"
-            << "rewrites the blocks), in this block:\n"
+        EXPECT_TRUE(page.find(block) != std::string::npos)
+            << OPTIONS_PAGE
+            << " must show the usage text as printed (scripts/update-docs.sh rewrites\n"
+            << "the blocks), in this block:\n"
             << block;
     }
 }
@@ -123,20 +127,19 @@ TEST(Usage, AValueMayFollowItsOptionAfterAnEqualsSign)
     remove("equals.csv");
 }
 
-TEST(Usage, TheReadmeShowsNoHelpOfAToolThatIsNotBuilt)
+TEST(Usage, TheDocsShowNoHelpOfAToolThatIsNotBuilt)
 {
-    std::string readme = ReadReadme();
+    std::string page = ReadOptionsPage();
     std::set<std::string> built = BuiltTools();
     const std::string opening = "```text\n$ ";
-    for (size_t at = readme.find(opening); at != std::string::npos;
-         at = readme.find(opening, at + 1)) {
-        std::string command = readme.substr(
-            at + opening.size(), readme.find('\n', at + opening.size()) - at - opening.size());
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at + 1)) {
+        std::string command = page.substr(
+            at + opening.size(), page.find('\n', at + opening.size()) - at - opening.size());
         const std::string suffix = " --help";
         if (command.size() <= suffix.size() ||
             command.compare(command.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         std::string program = command.substr(0, command.size() - suffix.size());
-        EXPECT_EQ(built.count(program), 1u) << "README.md shows the help of " << program;
+        EXPECT_EQ(built.count(program), 1u) << OPTIONS_PAGE << " shows the help of " << program;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "dpi.h"
 #include "record.h"
 
 void RefillControl(HWND control, int flags)
@@ -94,4 +95,35 @@ void SetDropHeight(HWND combo, int entries)
     MoveWindow(combo, topLeft.x, topLeft.y, width, (entries + 2) * itemHeight, TRUE);
     LONG_PTR style = GetWindowLongPtrA(combo, GWL_STYLE);
     SetWindowLongPtrA(combo, GWL_STYLE, style & ~(LONG_PTR)CBS_NOINTEGRALHEIGHT);
+}
+
+// Room beside a column's title at 96 DPI: the header draws its text three
+// edge widths in from either side (2 x 3 x 2 pixels).
+#define HEADER_TEXT_PADDING 12
+
+// A column's width at this DPI: its 96-DPI width scaled, or wider when the
+// list's font at this DPI needs more room for the title (fonts do not all
+// grow in step with the DPI).
+static int GetListColumnWidth(HWND list, const char* title, int width, UINT dpi)
+{
+    int scaled = ScaleToDpi(width, dpi);
+    int needed = (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)title) +
+                 ScaleToDpi(HEADER_TEXT_PADDING, dpi);
+    return scaled > needed ? scaled : needed;
+}
+
+void SizeListColumns(HWND list, const char* titles, const int* widths, UINT dpi, BOOL insert)
+{
+    LVCOLUMNA column = {};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    column.fmt = LVCFMT_LEFT;
+    const char* title = titles;
+    for (int i = 0; widths[i] != 0; i++, title += lstrlenA(title) + 1) {
+        column.cx = GetListColumnWidth(list, title, widths[i], dpi);
+        column.pszText = (LPSTR)title;
+        if (insert)
+            SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        else
+            SendMessageA(list, LVM_SETCOLUMNWIDTH, i, column.cx);
+    }
 }

@@ -43,3 +43,9 @@ void SetCheckState(HWND list, int row, UINT state);
 // The row whose first column is text (the list's own whole-string,
 // case-insensitive search), or -1.
 int FindListRow(HWND list, const char* text);
+
+// Creates a list view's columns, or with insert FALSE gives them their widths
+// again: titles a run of NUL-terminated strings, widths in pixels at 96 DPI
+// ended by 0. Each column takes its width scaled to dpi, or more when its
+// title needs it in the list's font.
+void SizeListColumns(HWND list, const char* titles, const int* widths, UINT dpi, BOOL insert);

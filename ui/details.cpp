@@ -4,6 +4,7 @@
 
 #include "controls.h"
 #include "record.h"
+#include "record_text.h"
 #include "resource.h"
 #include "strings.h"
 
@@ -16,64 +17,17 @@ static const EnergyRecord* GetShownRecord(HWND dialog)
     return (const EnergyRecord*)GetWindowLongPtrA(dialog, DWLP_USER);
 }
 
-static const EnergyRecord* GetSelectedRecord(HWND results)
-{
-    int row = (int)SendMessageA(results, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
-    if (row < 0)
-        return NULL;
-    LVITEMA item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (!SendMessageA(results, LVM_GETITEMA, 0, (LPARAM)&item))
-        return NULL;
-    return (const EnergyRecord*)item.lParam;
-}
-
-// The five record strings laid into the details format.
-static void FormatDetails(const EnergyRecord* record, char* text)
-{
-    char strings[RECORD_TEXT_BUFFER_SIZE];
-    FormatRecord(record, strings);
-    text[0] = '\0';
-    char* format = LoadStringAlloc(IDS_DETAILS_FORMAT);
-    if (format == NULL)
-        return;
-    const char* fields[RECORD_FIELD_COUNT];
-    const char* at = strings;
-    for (int i = 0; i < RECORD_FIELD_COUNT; i++, at = NextString(at))
-        fields[i] = at;
-    wsprintfA(text, format, fields[0], fields[1], fields[2], fields[3], fields[4]);
-    FreeText(format);
-}
-
 void ShowRecordDetails(HWND dialog)
 {
     const EnergyRecord* record = GetSelectedRecord(GetDlgItem(dialog, IDC_RESULTS));
     if (record == NULL)
         return;
     char text[RECORD_TEXT_BUFFER_SIZE];
-    FormatDetails(record, text);
+    FormatRecordDetails(record, text);
     SetDlgItemTextA(dialog, IDC_INFO, text);
     SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)record);
     EnableItem(dialog, IDC_COPY_INFO, TRUE);
     EnableItem(dialog, IDC_SEE_DETAILS, TRUE);
-}
-
-// The text as UTF-16 in a new movable global block, the form the clipboard
-// takes; null when memory runs out.
-static HGLOBAL MakeClipboardText(const char* utf8)
-{
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, NULL, 0);
-    HGLOBAL memory = units > 0 ? GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)units * sizeof(WCHAR)) : NULL;
-    WCHAR* locked = memory != NULL ? (WCHAR*)GlobalLock(memory) : NULL;
-    if (locked == NULL) {
-        if (memory != NULL)
-            GlobalFree(memory);
-        return NULL;
-    }
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, locked, units);
-    GlobalUnlock(memory);
-    return memory;
 }
 
 void CopyInfo(HWND dialog)
@@ -83,19 +37,7 @@ void CopyInfo(HWND dialog)
     const EnergyRecord* record = GetShownRecord(dialog);
     if (record == NULL)
         return;
-    // The clipboard gets Unicode text made from the record's UTF-8 texts.
-    // The edit control's own WM_COPY may hand over ANSI text that the system
-    // turns into Unicode with the keyboard locale's code page, not UTF-8.
-    char text[RECORD_TEXT_BUFFER_SIZE];
-    FormatDetails(record, text);
-    HGLOBAL memory = MakeClipboardText(text);
-    if (memory != NULL && OpenClipboard(dialog)) {
-        if (EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != NULL)
-            memory = NULL; // the clipboard owns it now
-        CloseClipboard();
-    }
-    if (memory != NULL)
-        GlobalFree(memory);
+    CopyRecordDetails(dialog, record);
 }
 
 static BOOL IsAddressSafe(char c)

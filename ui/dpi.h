@@ -26,3 +26,14 @@ int GetMetricForDpi(int index, UINT dpi);
 // dialog itself on a DPI change: the program does it (RescaleLayout and the
 // dialog's WM_DPICHANGED handler).
 void KeepDpiChangesToProgram(HWND dialog);
+
+// Sets the window's big and small icons (IDI_MAIN) at the sizes Windows shows
+// at this DPI, destroying the ones they replace.
+void SetWindowIcons(HWND window, UINT dpi);
+// Takes the icons off the window and destroys them.
+void ReleaseWindowIcons(HWND window);
+
+// The font of message boxes at this DPI (SystemParametersInfoForDpi, or the
+// system DPI's font scaled), for windows that lay themselves out in pixels;
+// null when none can be had. The caller deletes it.
+HFONT CreateMessageFont(UINT dpi);

@@ -8,6 +8,7 @@
 #include "energy_field.h"
 #include "layout.h"
 #include "queries.h"
+#include "record_text.h"
 #include "resource.h"
 #include "scale.h"
 #include "sorting.h"
@@ -15,50 +16,8 @@
 
 Database g_database = {NULL, NULL, NULL, INVALID_HANDLE_VALUE};
 
-// Results-list columns: titles as a run of NUL-terminated strings, widths in
-// pixels at 96 DPI ended by 0.
-static const char RESULT_COLUMN_TITLES[] =
-    "Element\0Spectral Line\0Formula\0Energy (eV)\0Details\0";
-static const BYTE RESULT_COLUMN_WIDTHS[] = {50, 80, 199, 70, 60, 0};
-// Room beside a column's title at 96 DPI: the header draws its text three
-// edge widths in from either side (2 x 3 x 2 pixels).
-#define HEADER_TEXT_PADDING 12
-
 #define ENERGY_FIELD_INITIAL_TEXT "0.00"
 #define SHOW_ALL_DISPERSION 0xFFFFFFFFu
-
-// Sets one of the window's icons and destroys the one it replaces: every
-// icon the window has was loaded here, at its own size.
-static void ReplaceWindowIcon(HWND dialog, WPARAM which, HICON icon)
-{
-    HICON previous = (HICON)SendMessageA(dialog, WM_SETICON, which, (LPARAM)icon);
-    if (previous != NULL && previous != icon)
-        DestroyIcon(previous);
-}
-
-// The icon images drawn for the sizes Windows shows at this DPI: the title
-// bar and taskbar take the small one, Alt+Tab the big one. LoadIconA would
-// give the system-DPI size, stretched by the window at any other.
-static void SetWindowIcons(HWND dialog, UINT dpi)
-{
-    static const struct {
-        WPARAM which;
-        int width, height;
-    } ICONS[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
-    for (const auto& icon : ICONS) {
-        HICON loaded = (HICON)LoadImageA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDI_MAIN),
-                                         IMAGE_ICON, GetMetricForDpi(icon.width, dpi),
-                                         GetMetricForDpi(icon.height, dpi), LR_DEFAULTCOLOR);
-        if (loaded != NULL)
-            ReplaceWindowIcon(dialog, icon.which, loaded);
-    }
-}
-
-static void ReleaseWindowIcons(HWND dialog)
-{
-    ReplaceWindowIcon(dialog, ICON_BIG, NULL);
-    ReplaceWindowIcon(dialog, ICON_SMALL, NULL);
-}
 
 static void ShowHelpText(HWND dialog)
 {
@@ -77,33 +36,11 @@ static void PrepareEnergyFields(HWND dialog)
     }
 }
 
-// A results column's width at this DPI: its 96-DPI width scaled, or wider
-// when the list's font at this DPI needs more room for the title (fonts do
-// not all grow in step with the DPI).
-static int GetResultColumnWidth(HWND results, const char* title, int width, UINT dpi)
-{
-    int scaled = ScaleToDpi(width, dpi);
-    int needed = (int)SendMessageA(results, LVM_GETSTRINGWIDTHA, 0, (LPARAM)title) +
-                 ScaleToDpi(HEADER_TEXT_PADDING, dpi);
-    return scaled > needed ? scaled : needed;
-}
-
 // Creates the columns, or with insert FALSE gives them their widths again.
 static void SizeResultColumns(HWND dialog, UINT dpi, BOOL insert)
 {
-    HWND results = GetDlgItem(dialog, IDC_RESULTS);
-    LVCOLUMNA column = {};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
-    column.fmt = LVCFMT_LEFT;
-    const char* title = RESULT_COLUMN_TITLES;
-    for (int i = 0; RESULT_COLUMN_WIDTHS[i] != 0; i++, title += lstrlenA(title) + 1) {
-        column.cx = GetResultColumnWidth(results, title, RESULT_COLUMN_WIDTHS[i], dpi);
-        column.pszText = (LPSTR)title;
-        if (insert)
-            SendMessageA(results, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
-        else
-            SendMessageA(results, LVM_SETCOLUMNWIDTH, i, column.cx);
-    }
+    SizeListColumns(GetDlgItem(dialog, IDC_RESULTS), RECORD_COLUMN_TITLES, RECORD_COLUMN_WIDTHS,
+                    dpi, insert);
 }
 
 static void PrepareResultsList(HWND dialog, UINT dpi)

@@ -704,7 +704,7 @@ IdentifiedElement DescribeElement(const SurveyState& state, const ElementModel& 
                                   const Hypothesis& hypothesis)
 {
     IdentifiedElement element = {
-        model.elementKey, hypothesis.score, hypothesis.confidence, false, 0, {}, {}};
+        model.elementKey, model.z, hypothesis.score, hypothesis.confidence, false, 0, {}, {}};
     element.shifted = Magnitude(hypothesis.anchor->delta) > state.tolerance;
     element.mainDelta = (double)Magnitude(hypothesis.anchor->delta) / 100;
     DescribeAbsentLines(state, model, hypothesis, &element);

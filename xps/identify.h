@@ -59,7 +59,8 @@ struct IdentifiedLine {
 };
 
 struct IdentifiedElement {
-    unsigned elementKey;
+    unsigned elementKey; // as the data file spells the symbol (collect.h ElementSymbol)
+    unsigned z;          // atomic number (line_table.h)
     int score;
     double confidence; // 0 to 1
     bool shifted;      // its main line lies beyond the tolerance of its record: a chemical shift

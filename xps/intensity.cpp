@@ -11,6 +11,8 @@ namespace
 
 // The mean atomic size of the S1 formula, nm: it scales every line alike.
 const double INTENSITY_ATOMIC_SIZE = 0.25;
+// A curve whose values differ by less than this share is a constant.
+const double INTENSITY_CONSTANT_TRANSMISSION = 1e-6;
 
 // The block's transmission at a binding energy, linearly interpolated over
 // its points (which rise or fall evenly); 0 when it has none there.
@@ -35,18 +37,45 @@ double InterpolateTransmission(const std::vector<double>& binding,
     return beforeFirst ? transmission[0] : transmission[below];
 }
 
+// A curve that can weigh lines against each other: positive and finite
+// everywhere, and not the same value throughout (a constant column carries
+// no energy dependence; SPECS exports write 1 where they know none).
+bool IsUsableTransmission(const std::vector<double>& transmission)
+{
+    double lowest = 0, highest = 0;
+    for (size_t i = 0; i < transmission.size(); i++) {
+        double value = transmission[i];
+        if (!(value > 0) || !isfinite(value))
+            return false;
+        lowest = i == 0 ? value : std::min(lowest, value);
+        highest = i == 0 ? value : std::max(highest, value);
+    }
+    return !transmission.empty() && highest > lowest * (1 + INTENSITY_CONSTANT_TRANSMISSION);
+}
+
 } // namespace
 
 IntensityModel MakeIntensityModel(double photonEnergy, const SpectrumBlock* block)
 {
     IntensityModel model = {photonEnergy, INTENSITY_DEFAULT_MATRIX_Z,
                             INTENSITY_DEFAULT_TRANSMISSION_POWER, NULL, NULL};
-    if (block != NULL && !block->transmission.empty() &&
-        block->transmission.size() == block->binding.size()) {
+    if (block != NULL && block->transmission.size() == block->binding.size() &&
+        IsUsableTransmission(block->transmission)) {
         model.binding = &block->binding;
         model.transmission = &block->transmission;
     }
     return model;
+}
+
+bool UsesTransmissionCurve(const IntensityModel& model)
+{
+    return model.binding != NULL && model.transmission != NULL;
+}
+
+double AngularFactor(double beta, double angleDegrees)
+{
+    double sine = sin(angleDegrees * 3.14159265358979323846 / 180);
+    return 1 + beta / 2 * (1.5 * sine * sine - 1);
 }
 
 double InelasticMeanFreePath(double kineticEnergy, double matrixZ)

@@ -12,10 +12,14 @@
 // with E in eV, Z the matrix's mean atomic number and a its mean atomic
 // size (0.25 nm unless told; it cancels between lines of one spectrum);
 // T: the analyser's transmission, the block's own curve where the file
-// carries one, else KE^power; L: the angular factor of the dipole
-// approximation, 1 + beta/2 (3/2 sin^2 gamma - 1), taken as 1: without an
-// asymmetry parameter for every line, the source-analyser angle is assumed
-// to be the magic angle, 54.7 degrees, where L = 1 for every line.
+// carries one that varies (a constant column, as some exports write, says
+// nothing of the energy dependence), else KE^power; L: the angular factor
+// of the dipole approximation, 1 + beta/2 (3/2 sin^2 gamma - 1)
+// (J. Cooper and R. N. Zare, J. Chem. Phys. 48 (1968) 942; beta = 2 exactly
+// for s levels), taken as 1: without an asymmetry parameter for every line,
+// the source-analyser angle is assumed to be the magic angle, 54.7 degrees,
+// where L = 1 for every line. AngularFactor gives what the angle a block
+// states would change, so that a front end can say how much this matters.
 #pragma once
 
 #include <stddef.h>
@@ -30,6 +34,11 @@
 #define INTENSITY_DEFAULT_MATRIX_Z 10.0
 // A line needs electrons that leave: below this kinetic energy it has no strength.
 #define INTENSITY_LOWEST_KINETIC 10.0
+// The asymmetry parameter of an s level in the dipole approximation.
+#define INTENSITY_S_ASYMMETRY 2.0
+// The angle (degrees) between source and analyser where every line's
+// angular factor is 1: 3/2 sin^2 = 1.
+#define INTENSITY_MAGIC_ANGLE 54.7356
 
 struct IntensityModel {
     double photonEnergy;      // eV
@@ -42,8 +51,16 @@ struct IntensityModel {
 };
 
 // A model for a block: its photon energy (or the one given, > 0), and its
-// transmission curve when it has one.
+// transmission curve when it has one that is positive, finite and not
+// constant.
 IntensityModel MakeIntensityModel(double photonEnergy, const SpectrumBlock* block);
+
+// Whether the model weighs by the block's own transmission curve.
+bool UsesTransmissionCurve(const IntensityModel& model);
+
+// The dipole approximation's angular factor of a line of asymmetry
+// parameter beta seen at an angle (degrees) from the source.
+double AngularFactor(double beta, double angleDegrees);
 
 // The inelastic mean free path in nm at a kinetic energy in eV (Seah's S1).
 double InelasticMeanFreePath(double kineticEnergy, double matrixZ);

@@ -682,6 +682,7 @@ std::vector<SpectrumPeak> FindSpectrumPeaks(const SpectrumBlock& block, PeakSear
     if (curves != NULL) {
         curves->smoothed.clear();
         curves->background.clear();
+        curves->noise.clear();
     }
     if (!CheckPeakSearch(block).empty())
         return {};
@@ -703,6 +704,9 @@ std::vector<SpectrumPeak> FindSpectrumPeaks(const SpectrumBlock& block, PeakSear
             std::reverse(smoothed.begin(), smoothed.end());
             std::reverse(background.begin(), background.end());
         }
+        curves->noise.resize(n);
+        for (size_t i = 0; i < n; i++)
+            curves->noise[i] = NoiseAt(noise, smoothed[i]);
         curves->smoothed = std::move(smoothed);
         curves->background = std::move(background);
     }

@@ -282,6 +282,28 @@ void DrawCurve(const PictureCurve& curve, const Axis& axis, const Columns& colum
             Number(SPECTRUM_AXIS) + ") rotate(-90)\">Intensity</text>\n";
 }
 
+// Each area quantified, between the curve and its background, shaded in
+// its element's colour beneath the curve.
+void DrawAreas(const SurveyPicture& picture, const Axis& axis, const Scale& scale, std::string* svg)
+{
+    for (const PictureArea& area : picture.areas) {
+        size_t n =
+            std::min(area.energy.size(), std::min(area.intensity.size(), area.background.size()));
+        if (n < 2)
+            continue;
+        std::string points;
+        for (size_t i = 0; i < n; i++)
+            points += Number(PlaceX(axis, area.energy[i])) + "," +
+                      Number(PlaceY(scale, area.intensity[i])) + " ";
+        for (size_t i = n; i-- > 0;)
+            points += Number(PlaceX(axis, area.energy[i])) + "," +
+                      Number(PlaceY(scale, area.background[i])) + " ";
+        const char* colour = Colour(area.rank);
+        *svg += "<polygon class=\"quantified\" points=\"" + points + "\" fill=\"" + colour +
+                "\" fill-opacity=\"0.35\" stroke=\"" + colour + "\" stroke-width=\"0.5\"/>\n";
+    }
+}
+
 // The top of the curve within two columns of x, where a peak's mark sits.
 double CurveTop(const Columns& columns, double x)
 {
@@ -475,9 +497,11 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
                 EscapeXml(entry.first) + "</text>\n";
         x += width;
     }
-    *svg += "<text x=\"" + Number(PICTURE_RIGHT) + "\" y=\"" + Number(y + SPECTRUM_LEGEND_ROW) +
-            "\" text-anchor=\"end\" fill=\"" + PICTURE_GREY +
-            "\">dashed: background under the peaks</text>\n";
+    *svg +=
+        "<text x=\"" + Number(PICTURE_RIGHT) + "\" y=\"" + Number(y + SPECTRUM_LEGEND_ROW) +
+        "\" text-anchor=\"end\" fill=\"" + PICTURE_GREY + "\">dashed: background under the peaks" +
+        (picture.areas.empty() ? "" : "; shaded: each area quantified, above its own background") +
+        "</text>\n";
     return y + SPECTRUM_LEGEND_ROW + 16;
 }
 
@@ -490,6 +514,7 @@ std::string DrawSpectrum(const SurveyPicture& picture)
     Scale scale = ChooseScale(curve);
     std::string body = "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(24) +
                        "\" font-size=\"14\">" + EscapeXml(picture.title) + "</text>\n";
+    DrawAreas(picture, axis, scale, &body);
     DrawCurve(curve, axis, columns, scale, &body);
     DrawAxis(axis, SPECTRUM_AXIS, &body);
     DrawSpectrumPeaks(picture, axis, columns, scale, &body);

@@ -36,12 +36,22 @@ struct PictureCurve {
     std::vector<double> background; // as the peak search found it
 };
 
+// An area quantified: the curve over a window and the background under it,
+// shaded in its element's colour.
+struct PictureArea {
+    int rank; // its element's
+    std::vector<double> energy;
+    std::vector<double> intensity;
+    std::vector<double> background;
+};
+
 struct SurveyPicture {
     std::string title;
     std::vector<PicturePeak> peaks;
     std::vector<PictureMark> missing;
     PictureCurve curve;                // empty: a list of peaks, drawn as lines
     std::vector<std::string> elements; // by rank, for a spectrum's legend
+    std::vector<PictureArea> areas;    // with a curve: the areas quantified
 };
 
 // The SVG text of the picture.

@@ -112,6 +112,14 @@ std::string NameXyBlock(const XyReader& reader)
     return name;
 }
 
+// What the block measured: Prodigy's header names a region ("Fe2p", "O 1s",
+// "Survey") and nothing else, so the name is the block's species label and
+// the transition is left to it.
+void LabelXyBlock(const XyRegion& region, SpectrumBlock* block)
+{
+    block->species = region.name;
+}
+
 bool FinishXyBlock(XyReader* reader)
 {
     XyBlock* built = &reader->block;
@@ -148,6 +156,7 @@ bool FinishXyBlock(XyReader* reader)
     size_t scans = built->scans > 1 ? built->scans : (size_t)(region.scans > 1 ? region.scans : 1);
     block.secondsPerPoint = region.dwell > 0 ? region.dwell * (double)scans : 0;
     block.firstLine = region.line;
+    LabelXyBlock(region, &block);
     reader->blocks->push_back(block);
     return true;
 }

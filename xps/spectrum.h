@@ -81,6 +81,7 @@ struct SpectrumPeak {
 struct PeakSearchCurves {
     std::vector<double> smoothed;
     std::vector<double> background;
+    std::vector<double> noise; // one point's standard deviation, in the intensity's unit
 };
 
 // The peaks of a block, by binding energy; curves may be null.

@@ -11,6 +11,7 @@
 // not known, dates that are not dates (never read as dates), stated minima
 // and maxima that are wrong (never read), a NUL inside a label, and a
 // missing "end of experiment" line.
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ namespace
 #define VAMAS_VALUE_BYTES 2
 // Points reserved at once: more are added as the file shows them.
 #define VAMAS_RESERVED_POINTS 65536
+// Directions of source and analyser closer than this (degrees) are not a
+// geometry an instrument has: the file stated none.
+#define VAMAS_LEAST_ANGLE 1.0
 
 // What the reader does with a block parameter.
 enum VamasValue {
@@ -48,6 +52,11 @@ enum VamasValue {
     VAMAS_COLLECTION_TIME, // seconds per point and scan
     VAMAS_SCANS,           // scans added into the block
     VAMAS_ADDITIONAL,      // a count, then the label, units and value of each
+    VAMAS_SOURCE_POLAR,    // the analysis source's polar angle of incidence, degrees
+    VAMAS_SOURCE_AZIMUTH,  // its azimuth, degrees
+    VAMAS_ANALYSER_ANGLES, // the analyser axis take-off polar angle and azimuth, degrees
+    VAMAS_SPECIES,         // "Fe", "Cu 2p", "Survey"
+    VAMAS_TRANSITION,      // "2p", "KLL", then the charge of the detected particle
 };
 
 // When a block parameter is in the file at all (besides the inclusion list).
@@ -90,8 +99,8 @@ const VamasParameter VAMAS_BLOCK_PARAMETERS[VAMAS_PARAMETER_COUNT] = {
     {VAMAS_SKIP, 2, VAMAS_ALWAYS, "the analysis source beam width"},
     {VAMAS_SKIP, 2, VAMAS_IF_FIELD_OF_VIEW, "the field of view"},
     {VAMAS_SKIP, 6, VAMAS_IF_LINESCAN, "the first and last linescan coordinates"},
-    {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the analysis source polar angle of incidence"},
-    {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the analysis source azimuth"},
+    {VAMAS_SOURCE_POLAR, 1, VAMAS_ALWAYS, "the analysis source polar angle of incidence"},
+    {VAMAS_SOURCE_AZIMUTH, 1, VAMAS_ALWAYS, "the analysis source azimuth"},
     {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the analyser mode"},
     {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the analyser pass energy or retard ratio"},
     {VAMAS_SKIP, 1, VAMAS_IF_AES_DIFF, "the differential width"},
@@ -99,9 +108,9 @@ const VamasParameter VAMAS_BLOCK_PARAMETERS[VAMAS_PARAMETER_COUNT] = {
     {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the analyser work function"},
     {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the target bias"},
     {VAMAS_SKIP, 2, VAMAS_ALWAYS, "the analysis width"},
-    {VAMAS_SKIP, 2, VAMAS_ALWAYS, "the analyser take-off polar angle and azimuth"},
-    {VAMAS_SKIP, 1, VAMAS_ALWAYS, "the species label"},
-    {VAMAS_SKIP, 2, VAMAS_ALWAYS, "the transition label and the charge of the particle"},
+    {VAMAS_ANALYSER_ANGLES, 2, VAMAS_ALWAYS, "the analyser take-off polar angle and azimuth"},
+    {VAMAS_SPECIES, 1, VAMAS_ALWAYS, "the species label"},
+    {VAMAS_TRANSITION, 2, VAMAS_ALWAYS, "the transition label and the charge of the particle"},
     {VAMAS_ABSCISSA, 4, VAMAS_IF_REGULAR, "the abscissa"},
     {VAMAS_CORRESPONDING, 0, VAMAS_ALWAYS, "the number of corresponding variables"},
     {VAMAS_SIGNAL_MODE, 1, VAMAS_ALWAYS, "the signal mode"},
@@ -146,6 +155,14 @@ struct VamasBlockState {
     std::string signalMode;
     double collectionTime;
     double scans;
+    // Where the source and the analyser point, degrees (IsUnknownValue when
+    // not known), and what the block measured, as the file writes them.
+    double sourcePolar;
+    double sourceAzimuth;
+    double analyserPolar;
+    double analyserAzimuth;
+    std::string species;
+    std::string transition;
 };
 
 struct VamasReader {
@@ -288,6 +305,18 @@ bool ReadVamasReal(VamasReader* reader, const char* what, double* value)
     return FailSpectrum(reader->problem, reader->lines.number,
                         std::string("expected ") + what + " (a number), found " +
                             QuoteTextLine(line));
+}
+
+// An angle, which only describes the geometry: one that is not a number is
+// not known, and the file is read as before these fields were.
+bool ReadVamasAngle(VamasReader* reader, const char* what, double* value)
+{
+    TextLine line;
+    if (!ReadVamasLine(reader, what, &line))
+        return false;
+    if (!ParseSpectrumReal(line, false, value))
+        *value = SPECTRUM_UNKNOWN_VALUE;
+    return true;
 }
 
 // --- The experiment header ----------------------------------------------------------
@@ -480,6 +509,18 @@ bool ReadVamasParameter(VamasReader* reader, const VamasParameter& parameter)
         return ReadVamasReal(reader, parameter.name, &state->scans);
     case VAMAS_ADDITIONAL:
         return SkipVamasAdditional(reader);
+    case VAMAS_SOURCE_POLAR:
+        return ReadVamasAngle(reader, parameter.name, &state->sourcePolar);
+    case VAMAS_SOURCE_AZIMUTH:
+        return ReadVamasAngle(reader, parameter.name, &state->sourceAzimuth);
+    case VAMAS_ANALYSER_ANGLES:
+        return ReadVamasAngle(reader, parameter.name, &state->analyserPolar) &&
+               ReadVamasAngle(reader, parameter.name, &state->analyserAzimuth);
+    case VAMAS_SPECIES:
+        return ReadVamasText(reader, parameter.name, &state->species);
+    case VAMAS_TRANSITION:
+        return ReadVamasText(reader, "the transition label", &state->transition) &&
+               SkipVamasLines(reader, 1, "the charge of the detected particle");
     }
     return false;
 }
@@ -494,6 +535,16 @@ size_t ChooseIntensityVariable(const std::vector<VamasVariable>& variables, size
         if (!ContainsIgnoringCase(variables[i].label, "transmission"))
             return i;
     return first;
+}
+
+// The corresponding variable that is the analyser's transmission function,
+// from `first` on; the count of variables when there is none.
+size_t ChooseTransmissionVariable(const std::vector<VamasVariable>& variables, size_t first)
+{
+    for (size_t i = first; i < variables.size(); i++)
+        if (ContainsIgnoringCase(variables[i].label, "transmission"))
+            return i;
+    return variables.size();
 }
 
 // Binding or kinetic energy, from the abscissa's label and units. ISO 14976
@@ -541,12 +592,28 @@ void DescribeVamasIntensity(const VamasBlockState& state, const VamasVariable& i
     block->secondsPerPoint = timeKnown ? state.collectionTime * (scansKnown ? state.scans : 1) : 0;
 }
 
+// The transmission curve, kept only whole: one value not known (1E37)
+// leaves the block without a curve, since a curve with holes weighs nothing
+// right.
+void SettleVamasTransmission(SpectrumBlock* block)
+{
+    bool whole = block->transmission.size() == block->intensity.size();
+    for (size_t i = 0; whole && i < block->transmission.size(); i++)
+        whole = !IsUnknownValue(block->transmission[i]);
+    if (!whole)
+        block->transmission.clear();
+}
+
 // The ordinates: values corresponding variable by corresponding variable,
 // point by point. Every value must be a number; the abscissa (irregular
-// blocks) and the intensity are kept.
+// blocks), the intensity and the transmission function are kept.
 bool ReadVamasOrdinates(VamasReader* reader, size_t points, size_t intensityIndex,
                         std::vector<double>* abscissa, SpectrumBlock* block)
 {
+    size_t transmissionIndex =
+        ChooseTransmissionVariable(reader->state.variables, reader->regular ? 0 : 1);
+    if (transmissionIndex != intensityIndex && transmissionIndex < reader->state.variables.size())
+        block->transmission.reserve(std::min<size_t>(points, VAMAS_RESERVED_POINTS));
     size_t perPoint = reader->state.correspondingCount;
     block->intensity.reserve(std::min<size_t>(points, VAMAS_RESERVED_POINTS));
     if (!reader->regular)
@@ -565,6 +632,8 @@ bool ReadVamasOrdinates(VamasReader* reader, size_t points, size_t intensityInde
                 block->intensity.push_back(value);
             else if (!reader->regular && variable == 0)
                 abscissa->push_back(value);
+            else if (variable == transmissionIndex)
+                block->transmission.push_back(value);
         }
     }
     return true;
@@ -623,8 +692,38 @@ bool ReadVamasValues(VamasReader* reader, SpectrumBlock* block)
     std::vector<double> abscissa;
     if (!ReadVamasOrdinates(reader, values / perPoint, intensityIndex, &abscissa, block))
         return false;
+    SettleVamasTransmission(block);
     DescribeVamasIntensity(state, state.variables[intensityIndex], block);
     return PlaceVamasPoints(reader, abscissa, block);
+}
+
+// The angle between the directions of the source and of the analyser's
+// axis, as seen from the sample: both are given by a polar angle from the
+// sample normal and an azimuth, so
+//   cos(angle) = cos(ts) cos(ta) + sin(ts) sin(ta) cos(ps - pa).
+// 0 when an angle is not known, or when the two coincide (files that state
+// nothing write zeros everywhere).
+double MeasureSourceAnalyserAngle(const VamasBlockState& state)
+{
+    const double radians = 3.14159265358979323846 / 180;
+    double angles[] = {state.sourcePolar, state.sourceAzimuth, state.analyserPolar,
+                       state.analyserAzimuth};
+    for (double angle : angles)
+        if (IsUnknownValue(angle) || !(fabs(angle) <= 360))
+            return 0;
+    double cosine = cos(state.sourcePolar * radians) * cos(state.analyserPolar * radians) +
+                    sin(state.sourcePolar * radians) * sin(state.analyserPolar * radians) *
+                        cos((state.sourceAzimuth - state.analyserAzimuth) * radians);
+    double angle = acos(std::min(std::max(cosine, -1.0), 1.0)) / radians;
+    return angle >= VAMAS_LEAST_ANGLE ? angle : 0;
+}
+
+// What the block measured and how the instrument looked at it.
+void DescribeVamasMeasurement(const VamasBlockState& state, SpectrumBlock* block)
+{
+    block->species = state.species;
+    block->transition = state.transition;
+    block->sourceAnalyserAngle = MeasureSourceAnalyserAngle(state);
 }
 
 bool ReadVamasBlock(VamasReader* reader, size_t index, SpectrumBlock* block)
@@ -645,6 +744,7 @@ bool ReadVamasBlock(VamasReader* reader, size_t index, SpectrumBlock* block)
                             "the block names no corresponding variables");
     block->technique = reader->state.technique;
     block->sourceLabel = reader->state.sourceLabel;
+    DescribeVamasMeasurement(reader->state, block);
     return ReadVamasValues(reader, block);
 }
 
@@ -678,6 +778,10 @@ bool ReadVamasSpectrum(const char* data, size_t size, const SpectrumReadOptions&
     reader.state.sourceEnergy = SPECTRUM_UNKNOWN_VALUE;
     reader.state.collectionTime = SPECTRUM_UNKNOWN_VALUE;
     reader.state.scans = SPECTRUM_UNKNOWN_VALUE;
+    reader.state.sourcePolar = SPECTRUM_UNKNOWN_VALUE;
+    reader.state.sourceAzimuth = SPECTRUM_UNKNOWN_VALUE;
+    reader.state.analyserPolar = SPECTRUM_UNKNOWN_VALUE;
+    reader.state.analyserAzimuth = SPECTRUM_UNKNOWN_VALUE;
     size_t blockCount;
     if (!ReadVamasHeader(&reader, &blockCount))
         return false;

@@ -1,6 +1,8 @@
 // What every spectrum reader promises on any bytes, for the fuzz targets:
-// blocks of finite values, one intensity per energy, or a refusal with a
-// reason and a line inside the file (or just after its last line).
+// blocks of finite values, one intensity per energy (and no transmission,
+// or one finite value per energy), a source-analyser angle from 0 to 180
+// degrees, or a refusal with a reason and a line inside the file (or just
+// after its last line).
 #pragma once
 
 #include <math.h>
@@ -64,6 +66,14 @@ inline void CheckSpectrumReader(SpectrumReader reader, const uint8_t* bytes, siz
             !AreFinite(block.intensity) || !isfinite(block.photonEnergy) ||
             !isfinite(block.secondsPerPoint) || block.secondsPerPoint < 0 || block.firstLine < 1 ||
             block.firstLine > lines)
+            abort();
+        if (!block.transmission.empty() &&
+            (block.transmission.size() != block.intensity.size() || !AreFinite(block.transmission)))
+            abort();
+        for (double value : block.transmission)
+            if (fabs(value) >= 1e37) // a value marked as not known leaves no curve
+                abort();
+        if (!(block.sourceAnalyserAngle >= 0 && block.sourceAnalyserAngle <= 180))
             abort();
     }
     // The survey's block is one of them.

@@ -55,6 +55,11 @@ struct FindOptions {
     bool blockGiven;
     size_t block;     // --block, from 0
     FindMode listing; // --list-blocks or --list-peaks; else MODE_MATCHES
+    bool quantify;    // --quantify: the atomic concentrations too
+    bool regionsGiven;
+    bool regionsNone; // --regions none: every area from the survey
+    bool backgroundGiven;
+    bool backgroundLinear; // --background linear, else Shirley's
 };
 
 // What reading one energy text found. The tools refuse text that is not a

@@ -13,6 +13,7 @@
 #include "ordering.h"
 #include "output.h"
 #include "peaks.h"
+#include "quantify.h"
 
 // What --help says after the options: the rules behind the numbers.
 static const char FIND_USAGE_NOTES[] =
@@ -566,6 +567,32 @@ std::string ReadBlock(const FindOption& option, const char* value, FindOptions* 
     return "";
 }
 
+std::string ReadQuantify(const FindOption& option, const char*, FindOptions* options)
+{
+    if (options->quantify)
+        return std::string(option.name) + " given twice";
+    options->quantify = true;
+    return "";
+}
+
+std::string ReadRegions(const FindOption& option, const char* value, FindOptions* options)
+{
+    options->regionsGiven = true;
+    options->regionsNone = strcmp(value, "none") == 0;
+    if (options->regionsNone || strcmp(value, "auto") == 0)
+        return "";
+    return Prefix(option) + "auto or none, not " + Quoted(value);
+}
+
+std::string ReadBackground(const FindOption& option, const char* value, FindOptions* options)
+{
+    options->backgroundGiven = true;
+    options->backgroundLinear = strcmp(value, "linear") == 0;
+    if (options->backgroundLinear || strcmp(value, "shirley") == 0)
+        return "";
+    return Prefix(option) + "shirley or linear, not " + Quoted(value);
+}
+
 // Every option, in the order --help lists them.
 const FindOption FIND_OPTIONS[] = {
     {"--peaks", "E1,E2[,...]", FIND_IN_ALL, MODE_PEAKS, "E1,E2[,...]",
@@ -582,6 +609,16 @@ const FindOption FIND_OPTIONS[] = {
      "with --spectrum: list the file's blocks instead", ReadListing},
     {"--list-peaks", NULL, FIND_IN_SPECTRUM | FIND_IN_LIST_PEAKS, MODE_LIST_PEAKS, NULL,
      "with --spectrum: list the peaks found instead", ReadListing},
+    {"--quantify", NULL, FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
+     "with --spectrum: also the atomic concentration of each element named (see Quantify "
+     "below); csv and json give the concentrations alone",
+     ReadQuantify},
+    {"--regions", "auto|none", FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
+     "with --quantify: auto (default) measures each line in a narrow scan of the same sample "
+     "where the file has one; none takes every area from the survey",
+     ReadRegions},
+    {"--background", "shirley|linear", FIND_IN_SPECTRUM, MODE_MATCHES, NULL,
+     "with --quantify: the background under each line (default shirley)", ReadBackground},
     {"--tol", "T", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
      "tolerance in eV (default 0.50); window ends are included", ReadTolerance},
     {"--element", "X", FIND_IN_ANSWERS, MODE_MATCHES, NULL,
@@ -672,6 +709,11 @@ void SetDefaults(FindOptions* options)
     options->blockGiven = false;
     options->block = 0;
     options->listing = MODE_MATCHES;
+    options->quantify = false;
+    options->regionsGiven = false;
+    options->regionsNone = false;
+    options->backgroundGiven = false;
+    options->backgroundLinear = false;
 }
 
 // An option given where the chosen mode has no use for it.
@@ -709,6 +751,11 @@ std::string CheckCombination(const FindOptions& options, bool energyGiven)
         return std::string(ModeOption(options.mode)->name) + " takes its energies in its own list";
     if (!options.spectrumPath.empty() && energyGiven)
         return "--spectrum finds its peaks in the file, not among energies given";
+    if ((options.regionsGiven || options.backgroundGiven) && !options.quantify)
+        return std::string(options.regionsGiven ? "--regions" : "--background") +
+               " needs --quantify";
+    if (options.quantify && !options.element.empty())
+        return "--quantify normalises over every element named: --element does not apply";
     if (options.shiftAuto && options.mode != MODE_SURVEY && options.mode != MODE_SPECTRUM)
         return "--shift auto needs --survey or --spectrum (it looks for their C 1s peak)";
     if ((options.mode == MODE_MATCHES || options.mode == MODE_GROUP) && !energyGiven)
@@ -793,7 +840,8 @@ std::string FindUsage()
         usage += line + WrapHelp(HelpText(option), USAGE_NAME_WIDTH) + "\n";
     }
     usage += "  --help          this text; --version the program's version\n";
-    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" + FIND_USAGE_STATUS;
+    return usage + FIND_USAGE_NOTES + WrapHelp(DescribePeakSearch(), 0) + "\n" +
+           WrapHelp(DescribeQuantification(), 0) + "\n" + FIND_USAGE_STATUS;
 }
 
 std::string ParseFindArguments(int argc, char** argv, FindOptions* options)

@@ -88,7 +88,7 @@ void PrintCsvRows(Printer* printer, const std::vector<OutputRow>& rows)
     for (const OutputRow& row : rows) {
         bool first = true;
         for (const OutputColumn* column : printer->columns) {
-            if (column->key == NULL)
+            if (column->key == NULL || (column->flags & COLUMN_NO_CSV) != 0)
                 continue;
             if (!first)
                 fputc(',', printer->out);
@@ -185,7 +185,7 @@ void StartOutput(Printer* printer, const FindOptions& options, FILE* out,
     if (printer->format == FORMAT_CSV) {
         bool first = true;
         for (const OutputColumn* column : printer->columns) {
-            if (column->key == NULL)
+            if (column->key == NULL || (column->flags & COLUMN_NO_CSV) != 0)
                 continue;
             fprintf(out, "%s%s", first ? "" : ",", column->key);
             first = false;

@@ -15,6 +15,8 @@
 struct EnergyRecord;
 struct SpectrumBlock;
 struct SpectrumPeak;
+struct QuantifiedElement;
+struct Quantification;
 
 // One row of an answer, whatever the mode: each column reads what it shows.
 struct OutputRow {
@@ -40,6 +42,8 @@ struct OutputRow {
     double height;                         // a survey peak's height as given
     const SpectrumBlock* block;            // the spectrum's block listed or searched
     size_t place;                          // the block's place in its file, from 0
+    const QuantifiedElement* quantified;   // an element's concentration
+    const Quantification* quantification;  // and the whole it belongs to
 };
 
 enum ColumnKind {
@@ -65,6 +69,7 @@ enum {
     COLUMN_HIDE_EMPTY = 2,   // the table leaves it out when no row fills it
     COLUMN_OUTER = 4,        // json nests the other columns of its rows under it
     COLUMN_WITH_HEIGHTS = 8, // only when the peaks have heights (found in a spectrum, or given)
+    COLUMN_NO_CSV = 16,      // the table and json show it; csv keeps a header its users rely on
 };
 
 // Writes the answers; csv and json continue across answers (one header, one

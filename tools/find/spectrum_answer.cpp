@@ -11,6 +11,7 @@
 #include "matching.h"
 #include "output.h"
 #include "peaks.h"
+#include "quantify_answer.h"
 #include "survey_answer.h"
 #include "survey_range.h"
 
@@ -288,6 +289,8 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
 int AnswerSpectrum(const FindOptions& options, const Database* db, const SpectrumInput& spectrum,
                    FILE* out, FILE* err)
 {
+    if (options.quantify)
+        return AnswerQuantify(options, db, spectrum, BlockTitle(spectrum), out, err);
     return AnswerBlockSurvey(options, db, spectrum.name, BlockTitle(spectrum),
                              spectrum.blocks[spectrum.chosen], out, err);
 }

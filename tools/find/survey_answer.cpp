@@ -213,6 +213,17 @@ int PrintSurvey(const FindOptions& given, const SurveyAnalysis& analysis,
     return WritePicture(options, analysis, origin, out, err);
 }
 
+// The kinetic energy of a peak found in a block, with --ke: as the command
+// line's photon energy and work function give it.
+uint32_t KineticOf(const FindOptions& options, double binding)
+{
+    int64_t kinetic =
+        (int64_t)options.photonEnergy - RoundToHundredths(binding) - options.workFunction;
+    return kinetic > 0 ? (uint32_t)kinetic : 0;
+}
+
+} // namespace
+
 SurveySettings MakeSurveySettings(const FindOptions& options)
 {
     SurveySettings settings;
@@ -224,17 +235,6 @@ SurveySettings MakeSurveySettings(const FindOptions& options)
     settings.lines = options.lines;
     return settings;
 }
-
-// The kinetic energy of a peak found in a block, with --ke: as the command
-// line's photon energy and work function give it.
-uint32_t KineticOf(const FindOptions& options, double binding)
-{
-    int64_t kinetic =
-        (int64_t)options.photonEnergy - RoundToHundredths(binding) - options.workFunction;
-    return kinetic > 0 ? (uint32_t)kinetic : 0;
-}
-
-} // namespace
 
 int AnswerSurvey(const FindOptions& options, const Database* db,
                  const std::vector<GivenEnergy>& peaks, FILE* out, FILE* err)

@@ -11,6 +11,11 @@
 #include "database.h"
 #include "find_options.h"
 #include "spectrum.h"
+#include "survey.h"
+
+// The survey settings the command line gives: the one place the survey and
+// the concentrations take them from, so both analyse a block alike.
+SurveySettings MakeSurveySettings(const FindOptions& options);
 
 // The peaks of --survey, as given (kinetic with --ke) and as binding
 // energies before the shift, with their heights when every peak has one.
