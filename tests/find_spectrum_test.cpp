@@ -15,6 +15,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -113,6 +114,14 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& csv)
         if (!lines[i].empty())
             rows.push_back(Split(lines[i], ','));
     return rows;
+}
+
+// text with its first from replaced by to.
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 const char SPECTRUM_SURVEY_HEADER[] =
@@ -253,15 +262,109 @@ TEST_F(FindSpectrum, AFileOnStandardInputIsReadAsTheFileItself)
 }
 
 // A peak the shift takes below 0 eV has no record to match: it is left
-// out, with a word on standard error, and the rest are answered.
+// out, with a word on standard error, and the rest are answered. A block
+// the shift moves far below 0 eV, or whose every peak it moves there, is
+// refused instead.
 TEST_F(FindSpectrum, PeaksTheShiftTakesBelowZeroAreLeftOut)
 {
-    ToolRun run = FindWithData({"--spectrum", Survey(), "--shift", "-80", "--format", "csv"});
+    std::vector<SyntheticLine> lines = BrassLines();
+    lines.push_back({25.0, 3000, 2.5});
+    SyntheticSpectrum spectrum = SyntheticSurvey(lines);
+    std::swap(spectrum.first, spectrum.last);
+    WriteText(Survey(), SpectrumText(MakeSyntheticBlock(spectrum), false, 0));
+    ToolRun run = FindWithData({"--spectrum", Survey(), "--shift", "-40", "--format", "csv"});
     EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
     EXPECT_EQ(run.err, "vantelix-find: " + Survey() +
                            ": 1 peak outside 0 to 42949672.95 eV after the shift, left out of "
                            "the survey\n");
-    EXPECT_EQ(CsvRows(run.out).size(), BrassLines().size() - 1) << run.out;
+    EXPECT_EQ(CsvRows(run.out).size(), BrassLines().size()) << run.out;
+
+    // Only lines below 40 eV, on a block that reaches 10 eV below 0.
+    spectrum = SyntheticSurvey({{25.0, 3000, 2.5}, {30.0, 2000, 2.5}});
+    spectrum.first = -10;
+    spectrum.last = 45;
+    WriteText(Survey(), SpectrumText(MakeSyntheticBlock(spectrum), false, 0));
+    ToolRun none = FindWithData({"--spectrum", Survey(), "--shift", "-35", "--svg", "-"});
+    EXPECT_EQ(none.status, EXIT_TOOL_BAD_DATA);
+    EXPECT_EQ(none.err, "vantelix-find: " + Survey() +
+                            ": every peak found (2) lies outside 0 to 42949672.95 eV after "
+                            "the shift\n");
+    EXPECT_EQ(none.out, "") << "no table, no picture";
+}
+
+// A block whose energies cannot be binding energies of photoelectrons (the
+// file's or the user's photon energy, work function or shift do not fit it)
+// is refused with one line naming the file, in a survey and in a list of
+// peaks alike; real surveys that end a few eV below 0 are answered.
+TEST_F(FindSpectrum, BlocksOutOfRangeAreRefusedNotAnsweredEmpty)
+{
+    std::string kinetic = TestFile("-ke.txt");
+    WriteText(kinetic, SpectrumText(BrassBlock(), true, 1486.6));
+    std::string vamas = ReadText("data/scans/kratos_ni_w.vms");
+    std::string xy = ReadText("data/scans/mgfe2o4-spent-survey-fe2p.xy");
+    std::string lying = TestFile("-lying");
+    const std::string below = "below 0 eV, where no photoelectron line lies";
+    const std::string above = "more than 50.00 eV above the photon energy";
+    struct {
+        const char* name;
+        std::string file; // written to lying when not empty
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {"kinetic energies above the photon energy",
+         "",
+         {"--spectrum", kinetic, "--ke", "--source", "100"},
+         below},
+        {"the same, listed",
+         "",
+         {"--spectrum", kinetic, "--ke", "--source", "100", "--list-peaks"},
+         below},
+        {"a work function near the photon energy",
+         "",
+         {"--spectrum", kinetic, "--ke", "--source", "al", "--work-function", "1480"},
+         below},
+        {"a shift of -1000 eV", "", {"--spectrum", Survey(), "--shift", "-1000"}, below},
+        {"a source that cannot free the survey's lines",
+         "",
+         {"--spectrum", Survey(), "--source", "mg"},
+         above},
+        {"a VAMAS block excited at 100 eV",
+         Replace(vamas, "\n1486.69\r", "\n100\r"),
+         {"--spectrum", lying},
+         below},
+        {"a VAMAS block excited at 1e-300 eV",
+         Replace(vamas, "\n1486.69\r", "\n1e-300\r"),
+         {"--spectrum", lying, "--list-peaks"},
+         below},
+        {"an .xy region excited at 100 eV",
+         Replace(xy, "Excitation Energy:            1486.61", "Excitation Energy:            100"),
+         {"--spectrum", lying},
+         above},
+        {"an .xy region excited at 1e-300 eV",
+         Replace(xy, "Excitation Energy:            1486.61",
+                 "Excitation Energy:            1e-300"),
+         {"--spectrum", lying, "--list-peaks"},
+         above},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.file.empty())
+            WriteText(lying, c.file);
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--list-peaks") == args.end())
+            args.insert(args.end(), {"--data", Data()});
+        ToolRun run = Find(args);
+        EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.find("vantelix-find: " + args[1] + ": block "), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    ToolRun real = FindWithData({"--spectrum", "data/scans/kratos_ni_w.vms", "--format", "csv"});
+    EXPECT_EQ(real.status, EXIT_TOOL_OK) << "a survey to -5 eV is answered: " << real.err;
+    EXPECT_EQ(real.err, "");
+    remove(kinetic.c_str());
+    remove(lying.c_str());
 }
 
 namespace
@@ -373,6 +476,41 @@ TEST(SpectrumPicture, LabelsNeverOverlapHoweverCrowdedThePeaks)
     }
 }
 
+// A list of peaks (--survey) is drawn with its labels spread and capped as
+// a spectrum's are: side by side however close the peaks (two pairs of the
+// wafer survey stood 2.8 px apart), a bounded number of them, and one mark
+// per place, so that 100,000 peaks still make a picture of bounded size.
+TEST(SurveyPicture, ListLabelsAreSpreadAndCappedAsASpectrumsAre)
+{
+    struct {
+        const char* name;
+        std::vector<double> energies;
+        size_t labels;
+    } cases[] = {
+        {"the wafer survey", {99.3, 103.3, 150.5, 154.5, 284.8, 532.5, 978, 1223}, 8},
+        {"5,000 peaks", std::vector<double>(5000), 68},
+        {"100,000 peaks", std::vector<double>(100000), 68},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyPicture picture;
+        picture.title = "a list";
+        picture.elements = {"Si"};
+        for (size_t i = 0; i < c.energies.size(); i++) {
+            double energy = c.energies.size() > 8 ? 100 + 0.01 * (double)i : c.energies[i];
+            picture.peaks.push_back(
+                {energy, i % 2 == 0 ? "Si 2p3/2" : "?", i % 2 == 0 ? 0 : -1, 0});
+        }
+        std::string svg = DrawSurvey(picture);
+        std::vector<Label> labels = PictureLabels(svg);
+        ASSERT_EQ(labels.size(), c.labels);
+        for (size_t i = 1; i < labels.size(); i++)
+            EXPECT_GE(labels[i].x - labels[i - 1].x, LABEL_GAP - 0.05)
+                << labels[i - 1].text << " and " << labels[i].text << " overlap";
+        EXPECT_LT(svg.size(), 200000u);
+    }
+}
+
 // Lines named by their Auger transition are marked as Auger lines.
 TEST_F(FindSpectrum, PictureMarksAugerLines)
 {
@@ -467,6 +605,93 @@ TEST_F(FindSpectrum, BadFilesAndBlocksGetOneLineAndTheirStatus)
     RemoveTestFolder(folder);
 }
 
+// Every name and every text from a file that a message or the table shows
+// goes through the one escaper: line and paragraph separators, bidirectional
+// controls, escape sequences and NULs show as escapes, never raw. CSV and
+// JSON keep a label whole (a NUL, which CSV readers refuse, as U+FFFD).
+TEST_F(FindSpectrum, NamesAndTextsFromTheFileAreShownEscaped)
+{
+#ifdef _WIN32
+    // Windows allows no control character in a file name.
+    const std::string raw = "a\xE2\x80\xAE"
+                            "b\xE2\x80\xA8"
+                            "cd";
+    const std::string shown = "a\\u202Eb\\u2028cd";
+#else
+    const std::string raw = "a\xE2\x80\xAE"
+                            "b\xE2\x80\xA8"
+                            "c\x1B"
+                            "d";
+    const std::string shown = "a\\u202Eb\\u2028c\\x1Bd";
+#endif
+    std::string name = TestFile("-" + raw + ".vms");
+    std::string escaped = TestFile("-" + shown + ".vms");
+    ToolRun missing = Find({"--spectrum", name, "--list-blocks"});
+    EXPECT_EQ(missing.err, "vantelix-find: " + escaped + ": No such file or directory\n");
+    WriteText(name, "1 2\n3 4\nfive 6\n");
+    ToolRun refused = Find({"--spectrum", name, "--list-blocks"});
+    EXPECT_EQ(refused.err.find("vantelix-find: " + escaped + ":3: "), 0u) << refused.err;
+    std::string vamas = ReadText("data/scans/kratos_ni_w.vms");
+    vamas = Replace(vamas, "\nwide\r", "\nw\xE2\x80\xAEi\x1B[2Jde\r");
+    vamas = Replace(vamas, "\nNi-W\r", "\nAl" + std::string(1, '\0') + "Ka\r");
+    WriteText(name, vamas);
+    ToolRun block = Find({"--spectrum", name, "--list-peaks", "--block", "9"});
+    EXPECT_EQ(block.err, "vantelix-find: --block 9: " + escaped + " has 5 blocks (0 to 4)\n");
+    ToolRun table = Find({"--spectrum", name, "--list-peaks"});
+    EXPECT_EQ(table.status, EXIT_TOOL_OK) << table.err;
+    EXPECT_EQ(table.out.find(escaped + ", block 0 of 5 \"w\\u202Ei\\x1B[2Jde\""), 0u) << table.out;
+    ToolRun list = Find({"--spectrum", name, "--list-blocks"});
+    EXPECT_NE(list.out.find(" w\\u202Ei\\x1B[2Jde "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" Al\\x00Ka "), std::string::npos) << list.out;
+    for (const ToolRun& run : {missing, refused, block, table, list})
+        for (const char* bad : {"\xE2\x80\xAE", "\xE2\x80\xA8", "\x1B", "\xEF\xBF\xBD"}) {
+            EXPECT_EQ(run.out.find(bad), std::string::npos) << run.out;
+            EXPECT_EQ(run.err.find(bad), std::string::npos) << run.err;
+        }
+    ToolRun csv = Find({"--spectrum", name, "--list-blocks", "--format", "csv"});
+    EXPECT_NE(csv.out.find("\n0,w\xE2\x80\xAEi\x1B[2Jde,Al\xEF\xBF\xBDKa,"), std::string::npos)
+        << csv.out;
+    ToolRun json = Find({"--spectrum", name, "--list-blocks", "--format", "json"});
+    EXPECT_NE(json.out.find("\"sample_id\": \"Al\\u0000Ka\""), std::string::npos) << json.out;
+    remove(name.c_str());
+}
+
+// A block the file says is not of photoelectrons (an electron-excited AES
+// block, its source an electron gun) is refused with its technique, unless
+// --source says to take it for one.
+TEST_F(FindSpectrum, BlocksOfOtherTechniquesAreRefusedUnlessASourceIsGiven)
+{
+    std::string aes = TestFile("-aes.vms");
+    std::string vamas = ReadText("data/scans/kratos_ni_w.vms");
+    vamas = Replace(vamas, "\nXPS\r", "\nAES dir\r");
+    vamas = Replace(vamas, "\nAl (mono)\r", "\negun\r");
+    vamas = Replace(vamas, "\n1486.69\r", "\n3000\r");
+    WriteText(aes, vamas);
+    for (const char* mode : {"--svg", "--list-peaks"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args = {"--spectrum", aes};
+        if (strcmp(mode, "--svg") == 0)
+            args.insert(args.end(), {"--data", Data(), "--svg", "-"});
+        else
+            args.push_back(mode);
+        ToolRun run = Find(args);
+        EXPECT_EQ(run.status, EXIT_TOOL_BAD_DATA);
+        EXPECT_EQ(run.err, "vantelix-find: " + aes +
+                               ": block 0: the technique is 'AES dir', the source 'egun': a "
+                               "spectrum of electrons excited by electrons, not of "
+                               "photoelectrons; give --source to take it for one all the same\n");
+        EXPECT_EQ(run.out, "");
+    }
+    ToolRun listed = Find({"--spectrum", aes, "--list-blocks", "--format", "csv"});
+    EXPECT_EQ(listed.status, EXIT_TOOL_OK) << "listing the blocks names the technique";
+    EXPECT_NE(listed.out.find(",AES dir,egun,3000.00,"), std::string::npos) << listed.out;
+    ToolRun given = Find({"--spectrum", aes, "--list-peaks", "--source", "al"});
+    EXPECT_EQ(given.status, EXIT_TOOL_OK) << given.err;
+    ToolRun kept = Find({"--spectrum", "data/scans/kratos_ni_w.vms", "--list-peaks"});
+    EXPECT_EQ(kept.status, EXIT_TOOL_OK) << kept.err;
+    remove(aes.c_str());
+}
+
 #ifndef _WIN32
 // Named pipes and sparse giants exist as such on POSIX systems only.
 TEST_F(FindSpectrum, AFifoAndAGiantAreRefusedBeforeAByteIsRead)
@@ -486,6 +711,91 @@ TEST_F(FindSpectrum, AFifoAndAGiantAreRefusedBeforeAByteIsRead)
     EXPECT_EQ(large.status, EXIT_TOOL_BAD_DATA);
     EXPECT_EQ(large.err, "vantelix-find: " + giant + ": larger than 64 MiB\n");
     remove(giant.c_str());
+}
+#endif
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+namespace
+{
+
+// A VAMAS file of one block of one point whose corresponding variables
+// number count, their labels blank lines: every count the file states is
+// backed by its lines.
+std::string VamasOfManyVariables(size_t count)
+{
+    std::string text = "VAMAS Surface Chemical Analysis Standard Data Transfer Format 1988 May 4\n"
+                       "institution\ninstrument\noperator\nexperiment\n0\nNORM\nREGULAR\n1\n"
+                       "0\n0\n0\n0\n0\n1\nid\nsample\n";
+    for (const char* line : {"2024",
+                             "1",
+                             "1",
+                             "0",
+                             "0",
+                             "0",
+                             "0",
+                             "0",
+                             "XPS",
+                             "Al",
+                             "1486.6",
+                             "100",
+                             "1",
+                             "1",
+                             "54",
+                             "0",
+                             "FAT",
+                             "20",
+                             "1",
+                             "0",
+                             "0",
+                             "1",
+                             "1",
+                             "0",
+                             "0",
+                             "Cu",
+                             "2p",
+                             "-1",
+                             "binding energy",
+                             "eV",
+                             "932",
+                             "0.1"})
+        text += std::string(line) + "\n";
+    text += std::to_string(count) + "\n" + std::string(2 * count, '\n');
+    text += "pulse counting\n0.1\n1\n0\n0\n0\n0\n0\n" + std::to_string(count) + "\n";
+    for (size_t i = 0; i < 3 * count; i++)
+        text += "0\n";
+    return text + "end of experiment\n";
+}
+
+} // namespace
+
+// Under a memory limit (ulimit -v) a file is read within what it holds,
+// however large the counts it states; a file too large for the memory left
+// is one line and status 1, never an abort from std::bad_alloc (status
+// 134). The program runs as a process of its own, so that only it has the
+// limit. (AddressSanitizer cannot start under such a limit.)
+TEST_F(FindSpectrum, MemoryFollowsTheFileNotItsCounts)
+{
+    std::string many = TestFile("-many.vms");
+    WriteText(many, VamasOfManyVariables(1000000)); // 8 MB
+    std::string large = TestFile("-large.txt");
+    std::string points;
+    for (int i = 0; i < 6000000; i++)
+        points += std::to_string(i % 1000) + " 1\n"; // 6 million points, 40 MB
+    WriteText(large, points);
+    std::string error = TestFile("-error.txt");
+    const std::string limited = "ulimit -v 60000 && " VANTELIX_FIND_PROGRAM " --spectrum ";
+    int read = system((limited + many + " --list-blocks > /dev/null 2> " + error).c_str());
+    ASSERT_TRUE(WIFEXITED(read));
+    EXPECT_EQ(WEXITSTATUS(read), EXIT_TOOL_OK) << ReadText(error);
+    int refused = system((limited + large + " --list-blocks > /dev/null 2> " + error).c_str());
+    ASSERT_TRUE(WIFEXITED(refused));
+    EXPECT_EQ(WEXITSTATUS(refused), EXIT_TOOL_BAD_DATA);
+    std::string message = ReadText(error);
+    EXPECT_EQ(message.find("vantelix-find: "), 0u) << message;
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    for (const std::string& path : {many, large, error})
+        remove(path.c_str());
 }
 #endif
 

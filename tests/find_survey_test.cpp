@@ -545,6 +545,18 @@ TEST_F(FindOnDemoData, AutoShiftPutsCarbonAt284_8)
 }
 
 // Heights: E:H items, "E H" or "E,H" lines, for every peak or none.
+// A ratio of heights far from 1 is written whole: 10^100 was cut to 31
+// digits, an overflow written "infx".
+TEST_F(FindOnDemoData, HeightRatiosAreWrittenWhole)
+{
+    ToolRun run = Find({"--survey", "932.7:1e100,952.3:1e100", "--why", "Cu"});
+    EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+    EXPECT_NE(run.out.find("2p1/2 expected at 952.30 eV, predicted 5.13e+99 high"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+}
+
 TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
 {
     ToolRun lines =
@@ -555,12 +567,14 @@ TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
         const char* list;
         const char* message;
     } refused[] = {
-        {"99.3:", "--survey: not a height above 0: 99.3: (item 1)"},
-        {"99.3:abc", "not a height above 0"},
-        {"99.3:0", "not a height above 0"},
-        {"99.3:-5", "not a height above 0"},
-        {"99.3:inf", "not a height above 0"},
-        {"99.3:1e999", "not a height above 0"},
+        {"99.3:", "--survey: not a height from 1e-100 to 1e100: 99.3: (item 1)"},
+        {"99.3:abc", "not a height from 1e-100 to 1e100"},
+        {"99.3:0", "not a height from 1e-100 to 1e100"},
+        {"99.3:-5", "not a height from 1e-100 to 1e100"},
+        {"99.3:inf", "not a height from 1e-100 to 1e100"},
+        {"99.3:1e999", "not a height from 1e-100 to 1e100"},
+        {"99.3:1e101", "not a height from 1e-100 to 1e100"},
+        {"99.3:1e-101", "not a height from 1e-100 to 1e100"},
         {"99.3:10,150.5", "--survey: give a height (E:HEIGHT) for every peak or for none"},
         {"x:10", "--survey: not a number: x (item 1)"},
     };
@@ -573,7 +587,8 @@ TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
                                     std::string("150.5::3"), "150.5 " + std::string(200, '9')}) {
         ToolRun badLine = Find({"--survey", "-", "--format", "csv"}, "99.3 1800\n" + line + "\n");
         EXPECT_EQ(badLine.status, EXIT_TOOL_BAD_DATA);
-        EXPECT_NE(badLine.err.find("input line 2: not a height above 0: " + line.substr(0, 20)),
+        EXPECT_NE(badLine.err.find("input line 2: not a height from 1e-100 to 1e100: " +
+                                   line.substr(0, 20)),
                   std::string::npos)
             << badLine.err;
     }

@@ -280,7 +280,7 @@ TEST(Find, InputLinesAreWholeValuesWithTheirNumbers)
          "vantelix-find: input line 3: not a number: 284.8 5\n"},
         {"1\n" + std::string(400, '9') + "\n", "input line 2: larger than 42949672.95: 999"},
         {"42949672.96", "input line 1: larger than 42949672.95: 42949672.96\n"},
-        {"1.5\n\x1b[31mred\n", "input line 2: not a number: \xEF\xBF\xBD[31mred\n"},
+        {"1.5\n\x1b[31mred\n", "input line 2: not a number: \\x1B[31mred\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = Find({"-", "--data", "lines.bin", "--format", "csv"}, c.input);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,64 @@ TEST(SpectrumPeaks, BadBlocksAreRefusedWithTheirReason)
         PeakSearchCurves curves = {{1, 2}, {3}, {4}};
         EXPECT_TRUE(FindSpectrumPeaks(block, &curves).empty());
         EXPECT_TRUE(curves.smoothed.empty() && curves.background.empty() && curves.noise.empty());
+    }
+}
+
+// A step, a straight line and dips are no lines: SNIP's background bridges
+// a step (its upper corner stood out as a peak, 19 sigma with counting
+// noise), cuts under a ramp (the LLS scale bends it) and runs through dips
+// (a survey upside down gave peaks between its dips). None of them gives a
+// peak, noiseless or counted, rising or falling.
+TEST(SpectrumPeaks, StepsRampsAndDipsAreNoLines)
+{
+    auto straight = [](double (*intensity)(double), bool noisy, uint32_t seed) {
+        SpectrumBlock block = {};
+        block.counted = true;
+        std::mt19937 random(seed);
+        for (int energy = 0; energy <= 1350; energy++) {
+            double mean = intensity(energy);
+            block.binding.push_back(energy);
+            block.intensity.push_back(noisy ? (double)std::poisson_distribution<long>(mean)(random)
+                                            : mean);
+        }
+        return block;
+    };
+    auto stepUp = [](double e) { return e < 600 ? 1000.0 : 2000.0; };
+    auto stepDown = [](double e) { return e < 600 ? 2000.0 : 1000.0; };
+    auto ramp = [](double e) { return 10 * e + 1; };
+    auto upsideDown = [](uint32_t seed) {
+        SyntheticSpectrum spectrum = SyntheticSurvey(BrassLines());
+        spectrum.seed = seed;
+        SpectrumBlock block = MakeSyntheticBlock(spectrum);
+        for (double& value : block.intensity)
+            value = -value;
+        block.counted = false;
+        return block;
+    };
+    struct {
+        const char* name;
+        std::function<SpectrumBlock(uint32_t)> make;
+    } cases[] = {
+        {"a step from 1000 to 2000 counts at 600 eV, noiseless",
+         [&](uint32_t) { return straight(stepUp, false, 0); }},
+        {"the same step falling", [&](uint32_t) { return straight(stepDown, false, 0); }},
+        {"the step with counting noise",
+         [&](uint32_t seed) { return straight(stepUp, true, seed); }},
+        {"the falling step with counting noise",
+         [&](uint32_t seed) { return straight(stepDown, true, seed); }},
+        {"a straight ramp, noiseless", [&](uint32_t) { return straight(ramp, false, 0); }},
+        {"a straight ramp with counting noise",
+         [&](uint32_t seed) { return straight(ramp, true, seed); }},
+        {"the brass survey upside down", upsideDown},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t seed = 1; seed <= 10; seed++) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            SpectrumBlock block = c.make(seed);
+            ASSERT_EQ(CheckPeakSearch(block), "");
+            std::vector<SpectrumPeak> peaks = FindSpectrumPeaks(block, NULL);
+            EXPECT_TRUE(peaks.empty()) << Describe(Compare({}, peaks, 0.5));
+        }
     }
 }
 

@@ -613,6 +613,12 @@ TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
         {"an ordinate that is not a number", "b0.values", "12x4", "b0.values", 0, "found '12x4'"},
         {"an ordinate that is infinite", "b1.values", "inf", "b1.values", 0, "found 'inf'"},
         {"an intensity not known", "b1.values", "1E37", "b1.values", 0, "not known"},
+        {"an intensity of 1e308", "b1.values", "1e308", "b1.values", 0, "1E37 or beyond"},
+        {"an abscissa start of 1e300", "b0.start", "1e300", "b0.abscissa", 0,
+         "the abscissa start or increment is 1E37 or beyond"},
+        {"a label that would act on a terminal", "b0.abscissa", "time\x1b[2J\xE2\x80\xAE\x01",
+         "b0.abscissa", 0, "the abscissa 'time\\x1B[2J\\u202E\\x01' in 's' is not an energy",
+         "b0.units", "s"},
         {"an abscissa start with a decimal comma", "b0.start", "1386,6", "b0.start", 0,
          "abscissa start"},
         {"an abscissa that is no energy", "b0.abscissa", "time", "b0.abscissa", 0,
@@ -646,6 +652,28 @@ TEST(VamasRead, BrokenFilesAreRefusedWithTheirLine)
             << test.name << ": " << read.problem.reason;
         EXPECT_TRUE(read.blocks.empty()) << test.name;
     }
+}
+
+// A block may declare any number of corresponding variables: their values
+// are read point by point, and only the first few labels are kept, so the
+// memory a block takes does not grow with the count it declares.
+TEST(VamasRead, ManyCorrespondingVariablesAreReadPointByPoint)
+{
+    VamasText file;
+    file.blocks.resize(1);
+    VamasBlockText& block = file.blocks[0];
+    const size_t variables = 40;
+    block.variables = {"intensity", "c/s"};
+    for (size_t i = 1; i < variables; i++)
+        block.variables.insert(block.variables.end(), {"", ""});
+    block.values.clear();
+    for (int point = 0; point < 3; point++)
+        for (size_t i = 0; i < variables; i++)
+            block.values.push_back(i == 0 ? std::to_string(100 * (point + 1)) : "-1");
+    SpectrumRead read = Read(WriteVamas(file));
+    ASSERT_TRUE(read.ok) << Describe(read);
+    ExpectValues(read.blocks[0].intensity, {100, 200, 300}, "the first variable of each point");
+    ExpectValues(read.blocks[0].binding, {100, 99.5, 99}, "1486.6 - (1386.6 + 0.5 i)");
 }
 
 // Cut anywhere, a file is read (when only the end is missing) or refused
@@ -780,6 +808,24 @@ size_t LineOf(const std::string& text, const std::string& part)
     return (size_t)std::count(text.begin(), text.begin() + (ptrdiff_t)at, '\n') + 1;
 }
 
+// An export made with "External Channel Data: yes": after each curve, the
+// values of another instrument on the same energies under their own labels.
+std::string WithExternalChannels(const std::string& xy)
+{
+    const std::string channel = "# External Channel Data Cycle: 0, Temp1_Sen [K] (Remote)\n"
+                                "#\n"
+                                "# ColumnLabels:                 energy Temp1_Sen [K] (Remote)\n"
+                                "#\n";
+    std::string text = Replace(xy, "#   Transmission Function:    yes\n",
+                               "#   Transmission Function:    yes\n"
+                               "#   External Channel Data:    yes\n");
+    text = Replace(text, "998  300  32.7\n",
+                   "998  300  32.7\n" + channel + "1000  293.1\n999  293.2\n998  293.2\n");
+    text = Replace(text, "998  500  32.7\n",
+                   "998  500  32.7\n" + channel + "1000  293.4\n999  293.4\n998  293.5\n");
+    return Replace(text, "284.5  80\n", "284.5  80\n" + channel + "285.0  1e-9\n284.5  2e-9\n");
+}
+
 } // namespace
 
 TEST(SpecsXyRead, RegionsAndCyclesBecomeBlocksAndScansAddUp)
@@ -822,6 +868,24 @@ TEST(SpecsXyRead, CountsAreSummedAndKineticEnergiesConverted)
     EXPECT_TRUE(survey.counted);
     EXPECT_TRUE(survey.kineticAxis);
     ExpectValues(survey.binding, {486.11, 487.11, 488.11}, "1486.61 - kinetic - 0.5");
+}
+
+// An export with "External Channel Data: yes" follows each curve with the
+// values of other instruments on the same energies, under their own column
+// labels: they are no spectrum, count toward no region's values and make no
+// block.
+TEST(SpecsXyRead, ExternalChannelsAreReadPastNotTakenForSpectra)
+{
+    std::string text = WithExternalChannels(XY_EXPORT);
+    SpectrumRead read = Read(text);
+    ASSERT_TRUE(read.ok) << Describe(read);
+    SpectrumRead plain = Read(XY_EXPORT);
+    ASSERT_EQ(read.blocks.size(), plain.blocks.size());
+    for (size_t i = 0; i < read.blocks.size(); i++) {
+        EXPECT_EQ(read.blocks[i].blockId, plain.blocks[i].blockId);
+        EXPECT_EQ(read.blocks[i].binding, plain.blocks[i].binding) << read.blocks[i].blockId;
+        EXPECT_EQ(read.blocks[i].intensity, plain.blocks[i].intensity) << read.blocks[i].blockId;
+    }
 }
 
 TEST(SpecsXyRead, BrokenExportsAreRefusedWithTheirLine)
@@ -1124,6 +1188,7 @@ TEST(SpectrumSeeds, DISABLED_WriteFuzzSeeds)
     irregular.blocks[0].values = {"136.61", "15598.7", "137.61", "15867.9"};
     write("vamas/map_irregular.vms", WriteVamas(irregular));
     write("xy/export.xy", XY_EXPORT);
+    write("xy/external_channels.xy", WithExternalChannels(XY_EXPORT));
     write("xy/kinetic_counts.xy", Replace(Replace(XY_EXPORT, "Binding Energy", "Kinetic Energy"),
                                           "Counts per Second", "Counts"));
     write("text/blanks.txt", "Energy Counts\n290.5 1200\n290 1250\n289.5 1300\n");

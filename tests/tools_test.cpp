@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <math.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -669,6 +670,31 @@ TEST(ToolMessages, EscapeForMessageShowsControlsAndBadBytes)
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(EscapeForMessage(c.text), c.shown);
+    }
+}
+
+// Numbers are written whole and finite: a 32-byte buffer cut a ratio of
+// 10^100 to 31 digits of 10^30, and an overflow printed "inf".
+TEST(ToolMessages, NumbersAreWrittenWholeAndFinite)
+{
+    struct NumberCase {
+        double value;
+        int decimals;
+        const char* shown;
+    } cases[] = {
+        {123.456, 2, "123.46"},
+        {-0.004, 2, "-0.00"},
+        {999999999999999.0, 1, "999999999999999.0"},
+        {1e15, 2, "1.00e+15"},
+        {1e100, 2, "1.00e+100"},
+        {-1e300, 1, "-1.0e+300"},
+        {HUGE_VAL, 2, "1.80e+308"},
+        {-HUGE_VAL, 2, "-1.80e+308"},
+        {NAN, 2, "0.00"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(FormatNumber(c.value, c.decimals), c.shown);
     }
 }
 

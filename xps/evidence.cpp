@@ -24,14 +24,7 @@ std::string Signed(double eV)
 // its order of magnitude, so a number never runs on or turns infinite.
 std::string RatioText(double ratio)
 {
-    char text[32];
-    if (!isfinite(ratio))
-        return "?";
-    if (fabs(ratio) >= 1e6)
-        snprintf(text, sizeof text, "%.1e", ratio);
-    else
-        snprintf(text, sizeof text, "%.2f", ratio);
-    return text;
+    return FormatNumber(ratio, 2);
 }
 
 std::string UnderSamePeak(const IdentifiedLine& line)

@@ -29,6 +29,27 @@
 //    and a higher point on either side) of SPECTRA_MIN_PROMINENCE deviations
 //    (this drops the ripples of broad loss humps), and a plausible width,
 //    measured at half its height above the higher of those lowest points.
+// 5. And a line of the data themselves, not of SNIP: clipping follows the
+//    lowest excursions, so it bridges a step (the step's upper corner stood
+//    out as a peak), cuts the chord of a curve (a straight ramp is a curve on
+//    the LLS scale) and runs through dips (the ground between dips stood
+//    out). The running median follows all of these: a median filter leaves
+//    a monotone stretch (a step, a ramp, a rising background) and an edge
+//    unchanged, and removes what is narrower than half its window, lines and
+//    dips alike (N. C. Gallagher and G. L. Wise, IEEE Trans. Acoust. Speech
+//    Signal Process. 29 (1981) 1136; the running median as a spectrum's
+//    baseline: M. S. Friedrichs, J. Biomol. NMR 5 (1995) 147). A peak's top
+//    must stand SPECTRA_MIN_LEVEL_DEVIATIONS above the lowest of the running
+//    medians of the smoothed data over three windows (a group of lines may
+//    fill the narrowest), its top taken no higher than the data reach there
+//    (Savitzky-Golay weights overshoot a step), and must not be the corner
+//    of a plateau: noise puts the median of a window holding a step's edge
+//    low among the plateau's values, so a side where the data stay at the
+//    top's height at every scale marks a step. And a block whose departures
+//    from its running median go twice further down than up has its sharp
+//    features pointing down (dips: a trace upside down, a difference): the
+//    lines of a photoelectron spectrum stand up from their background, so
+//    such a block has none. The heights reported stay those above SNIP.
 #include "peaks.h"
 
 #include <float.h>
@@ -93,6 +114,42 @@ const double SPECTRA_MIN_PROMINENCE = 5.0;
 // background.
 const double SPECTRA_MIN_FWHM_STEPS = 1.5;
 const double SPECTRA_MAX_FWHM_EV = 12.0;
+
+// The half-windows of the running medians a line's top must stand above, in
+// eV: SNIP's, then twice and four times it. A group of lines (a 2p doublet
+// with its satellites, a 3p triplet of mixed oxides) may fill more than half
+// of the narrowest window and lift its median; the level is the lowest of
+// the three, so a line in a group still stands above the background, while
+// a step or a ramp stands at every one of them.
+const double SPECTRA_LEVEL_EV = SPECTRA_CLIP_EV;
+const int SPECTRA_LEVEL_SCALES = 3;
+// How far above the level, in noise deviations of one point: a step's corner
+// or a ramp's point stands there by its noise alone (the median of a window
+// whose step lies near its middle is a low value of the plateau's noise,
+// and the top was chosen for being high), a line by its height, which is
+// never under 5 deviations above the background.
+const double SPECTRA_MIN_LEVEL_DEVIATIONS = 3.0;
+// A side of a top is a plateau when the data there stay this close to the
+// top, in noise deviations, at every scale: a step's corner stands clear of
+// its plateau by its noise alone (once the smoothing's overshoot is held to
+// the data), a line falls by its height and a rising slope climbs past it.
+// At 3.5, none of 400 noisy steps of 1000 to 2000 counts kept a peak, and
+// lines of 8 and 6 deviations were found as often as without the test.
+const double SPECTRA_PLATEAU_DEVIATIONS = 3.5;
+// A block points down when its departures below its running median outweigh
+// those above it this many times: surveys upside down weigh 2.4 to 3.6
+// times, real surveys and regions 0.4 times or less, and noise alone 0.9 to
+// 1.1 (a block of noise and a weak line must keep its line).
+const double SPECTRA_DIPS_OVER_LINES = 2.0;
+// The values a median is taken from, at most.
+const size_t SPECTRA_MEDIAN_SAMPLES = 1001;
+// The points at which a block's departures from its running median are
+// weighed, at most: evenly spread, they weigh a block of a million points as
+// well as all of them would.
+const size_t SPECTRA_LEVEL_SAMPLES = 4096;
+// A block is weighed so only when it spans this many median windows: in a
+// narrower one the window covers most of the block and its lines.
+const size_t SPECTRA_LEVEL_WINDOWS = 4;
 
 // The steps of a block may differ from their mean by this share: energies
 // written with few decimals round their steps.
@@ -429,15 +486,118 @@ std::vector<size_t> LocalMaxima(const std::vector<double>& net)
     return tops;
 }
 
+// --- 5. The data's own level ------------------------------------------------------
+
+// The median of count values from first on, taken from at most
+// SPECTRA_MEDIAN_SAMPLES of them evenly spread: a window of many thousand
+// points (a block of very fine steps) costs no more than one of a thousand.
+double SampledMedian(const std::vector<double>& values, size_t first, size_t count)
+{
+    size_t stride = (count + SPECTRA_MEDIAN_SAMPLES - 1) / SPECTRA_MEDIAN_SAMPLES;
+    std::vector<double> taken;
+    taken.reserve(count / stride + 1);
+    for (size_t i = first; i < first + count; i += stride)
+        taken.push_back(values[i]);
+    return Median(taken);
+}
+
+// The median of values over a window of 2 halfWindow + 1 points around at,
+// moved inside the block near its ends (the whole block when it is shorter).
+double MedianAround(const std::vector<double>& values, size_t at, size_t halfWindow)
+{
+    size_t n = values.size();
+    size_t width = std::min(2 * std::min(halfWindow, n) + 1, n);
+    size_t start = at > halfWindow ? at - halfWindow : 0;
+    start = std::min(start, n - width);
+    return SampledMedian(values, start, width);
+}
+
+// The level of the data around a point: the lowest of the running medians
+// of the smoothed data over the SPECTRA_LEVEL_SCALES windows.
+double LevelAround(const std::vector<double>& smoothed, size_t at, size_t halfWindow)
+{
+    double level = MedianAround(smoothed, at, halfWindow);
+    for (int scale = 1; scale < SPECTRA_LEVEL_SCALES; scale++)
+        level = std::min(level, MedianAround(smoothed, at, halfWindow << scale));
+    return level;
+}
+
+// The top of the smoothed data, but never above the highest point of the
+// data within halfWindow points: the Savitzky-Golay weights overshoot a step
+// by a tenth of its height, which would stand above any level.
+double TopWithinData(const std::vector<double>& data, const std::vector<double>& smoothed,
+                     size_t at, size_t halfWindow)
+{
+    size_t first = at > halfWindow ? at - halfWindow : 0;
+    size_t last = std::min(at + halfWindow, data.size() - 1);
+    double highest = *std::max_element(data.begin() + (long)first, data.begin() + (long)last + 1);
+    return std::min(smoothed[at], highest);
+}
+
+// Whether the data stay at the top's height on one side, at every scale:
+// the medians of the smoothed data from gap points away to each of the
+// level windows on that side all lie within flatness of the top. That side
+// is a plateau and the top its corner: a step. A line falls to its base on
+// both sides at some scale; a shoulder on a rising slope has a side that
+// climbs past its top at the wider scales.
+bool HasPlateauSide(const std::vector<double>& smoothed, size_t top, double topValue, size_t gap,
+                    size_t halfWindow, double flatness)
+{
+    size_t n = smoothed.size();
+    for (int direction = -1; direction <= 1; direction += 2) {
+        bool flat = true;
+        bool any = false;
+        for (int scale = 0; scale < SPECTRA_LEVEL_SCALES && flat; scale++) {
+            size_t reach = halfWindow << scale;
+            // A side the block's end cuts short cannot show a plateau.
+            if (reach <= gap || (direction < 0 ? top < reach : top + reach >= n)) {
+                any = false;
+                break;
+            }
+            size_t first = direction < 0 ? top - reach : top + gap;
+            size_t last = direction < 0 ? top - gap : top + reach;
+            double side = SampledMedian(smoothed, first, last - first + 1);
+            flat = fabs(topValue - side) < flatness;
+            any = true;
+        }
+        if (any && flat)
+            return true;
+    }
+    return false;
+}
+
+// Whether the block's sharp features point down: its departures from the
+// running median, weighed at evenly spread points whose window lies whole in
+// the block, go SPECTRA_DIPS_OVER_LINES times further below it than above
+// it. Blocks too narrow to weigh so are taken as pointing up.
+bool PointsDown(const std::vector<double>& smoothed, size_t halfWindow)
+{
+    size_t n = smoothed.size();
+    if (n < SPECTRA_LEVEL_WINDOWS * (2 * halfWindow + 1))
+        return false;
+    size_t stride = std::max<size_t>(1, (n - 2 * halfWindow) / SPECTRA_LEVEL_SAMPLES);
+    double above = 0, below = 0;
+    for (size_t i = halfWindow; i + halfWindow < n; i += stride) {
+        double departure = smoothed[i] - MedianAround(smoothed, i, halfWindow);
+        (departure > 0 ? above : below) += fabs(departure);
+    }
+    return below > SPECTRA_DIPS_OVER_LINES * above;
+}
+
 std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<double>& smoothed,
                                       const std::vector<double>& background,
-                                      const NoiseModel& noise, size_t window)
+                                      const NoiseModel& noise, size_t window, size_t smoothing)
 {
     size_t n = smoothed.size();
     std::vector<double> net(n);
     for (size_t i = 0; i < n; i++)
         net[i] = smoothed[i] - background[i];
     std::vector<SpectrumPeak> peaks;
+    // Not capped as the other windows are: the medians sample their windows.
+    size_t levelWindow = (size_t)std::min(std::max(floor(SPECTRA_LEVEL_EV / trace.step + 0.5), 1.0),
+                                          (double)((n - 1) / 2));
+    if (PointsDown(smoothed, levelWindow))
+        return peaks;
     for (size_t top : LocalMaxima(net)) {
         double sigma = NoiseAt(noise, smoothed[top]);
         double height = net[top];
@@ -449,6 +609,14 @@ std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<doub
             continue;
         double width = MeasureWidth(net, trace.energy, top, left, right);
         if (width < SPECTRA_MIN_FWHM_STEPS * trace.step || width > SPECTRA_MAX_FWHM_EV)
+            continue;
+        double level = LevelAround(smoothed, top, levelWindow);
+        // The top's neighbours only: a wider window lets noise stand higher.
+        double topValue = TopWithinData(trace.intensity, smoothed, top, 1);
+        if (!(topValue - level >= SPECTRA_MIN_LEVEL_DEVIATIONS * sigma))
+            continue;
+        if (HasPlateauSide(smoothed, top, topValue, smoothing + 1, levelWindow,
+                           SPECTRA_PLATEAU_DEVIATIONS * sigma))
             continue;
         peaks.push_back({RefineTop(net, trace.energy, top), height, width, height / sigma});
     }
@@ -529,7 +697,7 @@ std::vector<SpectrumPeak> FindSpectrumPeaks(const SpectrumBlock& block, PeakSear
     std::vector<SpectrumPeak> peaks;
     if (noise.least > 0) { // a flat block has no peaks, and no unit to weigh them by
         RaiseBackground(smoothed, noise, &background);
-        peaks = SelectPeaks(trace, smoothed, background, noise, clip);
+        peaks = SelectPeaks(trace, smoothed, background, noise, clip, smoothing);
     }
     if (curves != NULL) {
         if (trace.reversed) {
@@ -563,6 +731,16 @@ std::string DescribePeakSearch()
            " sigma above the higher of the lowest points between it and higher ground on "
            "either side (its prominence), with a FWHM (at half the prominence) of " +
            OneDecimal(SPECTRA_MIN_FWHM_STEPS) + " steps to " + OneDecimal(SPECTRA_MAX_FWHM_EV) +
-           " eV; its significance is its height in sigma. The block with the widest energy "
-           "range is searched unless --block says otherwise.";
+           " eV. Its top (held to what the data reach) must also stand " +
+           OneDecimal(SPECTRA_MIN_LEVEL_DEVIATIONS) +
+           " sigma above the lowest running median of the data over half-windows of " +
+           OneDecimal(SPECTRA_LEVEL_EV) + ", " + OneDecimal(2 * SPECTRA_LEVEL_EV) + " and " +
+           OneDecimal(4 * SPECTRA_LEVEL_EV) +
+           " eV, and not be the corner of a side that stays within " +
+           OneDecimal(SPECTRA_PLATEAU_DEVIATIONS) +
+           " sigma of it at all three: steps, ramps and the ground between dips are no lines; "
+           "a block whose departures below that median outweigh those above " +
+           OneDecimal(SPECTRA_DIPS_OVER_LINES) +
+           " times points down and has none. Its significance is its height in sigma. The "
+           "block with the widest energy range is searched unless --block says otherwise.";
 }

@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "evidence.h"
 #include "text.h"
@@ -21,7 +23,9 @@ enum {
     PICTURE_RIGHT = 920,
     PICTURE_TOP = 40,
     PICTURE_AXIS = 330,
-    PICTURE_PEAK_TOP = 150,
+    PICTURE_PEAK_TOP = 230,
+    PICTURE_LABEL_BASE = 216, // the list's labels read upwards from here
+    PICTURE_LABEL_TOP = 32,   // to at most here, under the title
 };
 
 // One colour per element rank, then again; grey for what nothing explains.
@@ -106,9 +110,7 @@ double TickStep(double span)
 
 std::string Number(double value)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return FormatNumber(value, 1);
 }
 
 Axis ChooseAxis(const SurveyPicture& picture)
@@ -143,20 +145,6 @@ void DrawAxis(const Axis& axis, int baseline, std::string* svg)
     *svg += "<text x=\"" + Number((PICTURE_LEFT + PICTURE_RIGHT) / 2) + "\" y=\"" +
             Number(baseline + 45) +
             "\" text-anchor=\"middle\">Binding energy (eV), falling to the right</text>\n";
-}
-
-void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
-{
-    for (const PicturePeak& peak : picture.peaks) {
-        std::string x = Number(PlaceX(axis, peak.energy));
-        const char* colour = Colour(peak.rank);
-        *svg += "<line x1=\"" + x + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" + x +
-                "\" y2=\"" + Number(PICTURE_PEAK_TOP) + "\" stroke=\"" + colour +
-                "\" stroke-width=\"2\"/>\n";
-        *svg += "<text transform=\"translate(" + x + "," + Number(PICTURE_PEAK_TOP - 6) +
-                ") rotate(-90)\" fill=\"" + colour + "\">" + EscapeXml(peak.label) + " " +
-                FormatHundredths(RoundToHundredths(peak.energy), false) + "</text>\n";
-    }
 }
 
 // Where an element expects a line that has no peak: a dashed stub and an
@@ -362,22 +350,31 @@ std::vector<double> SpreadLabels(const std::vector<double>& wished, double gap, 
     return places;
 }
 
-// The label of a peak: cut to its band.
-std::string LabelText(const PicturePeak& peak)
+// The label of a peak: cut to its band of most characters.
+std::string LabelText(const PicturePeak& peak, size_t most)
 {
     std::string text = peak.label + " " + FormatHundredths(RoundToHundredths(peak.energy), false);
-    if (CountCharacters(text) > SPECTRUM_LABEL_CHARACTERS) {
+    if (CountCharacters(text) > most) {
         std::string cut;
         size_t characters = 0;
         for (char c : text) {
             bool starts = ((unsigned char)c & 0xC0) != 0x80;
-            if (starts && ++characters > SPECTRUM_LABEL_CHARACTERS - 1)
+            if (starts && ++characters > most - 1)
                 break;
             cut += c;
         }
         text = cut + "\xE2\x80\xA6"; // ellipsis
     }
     return text;
+}
+
+// Whether a mark at x in colour is drawn for the first time: marks that fall
+// on the same place (x in steps of one over perPixel pixels) in the same
+// colour are one mark, so the picture's size is bounded whatever the count
+// of peaks.
+bool IsNewMark(std::set<std::pair<long, int>>* drawn, double x, double perPixel, int rank)
+{
+    return drawn->insert({(long)floor(x * perPixel + 0.5), rank}).second;
 }
 
 // The peaks that get a label: all when they fit side by side, else the
@@ -406,8 +403,11 @@ std::vector<size_t> ChooseLabelled(const std::vector<PicturePeak>& peaks)
 void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Columns& columns,
                        const Scale& scale, std::string* svg)
 {
+    std::set<std::pair<long, int>> drawn;
     for (const PicturePeak& peak : picture.peaks) {
         double x = PlaceX(axis, peak.energy);
+        if (!IsNewMark(&drawn, x, 10, peak.rank)) // the tenths the picture's numbers hold
+            continue;
         double y = PlaceY(scale, CurveTop(columns, x)) - 5;
         bool explained = peak.rank >= 0;
         *svg += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\" fill=\"" +
@@ -433,7 +433,42 @@ void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Col
         *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
                 Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
                 std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
-                EscapeXml(LabelText(peak)) + "</text>\n";
+                EscapeXml(LabelText(peak, SPECTRUM_LABEL_CHARACTERS)) + "</text>\n";
+    }
+}
+
+// A list of peaks: each a vertical line from the axis in its element's
+// colour, and labels spread and capped as a spectrum's are, each joined to
+// its line by a leader.
+void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
+{
+    std::set<std::pair<long, int>> drawn;
+    for (const PicturePeak& peak : picture.peaks) {
+        double x = PlaceX(axis, peak.energy);
+        if (!IsNewMark(&drawn, x, 1, peak.rank)) // lines 2 px wide
+            continue;
+        *svg += "<line x1=\"" + Number(x) + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" +
+                Number(x) + "\" y2=\"" + Number(PICTURE_PEAK_TOP) + "\" stroke=\"" +
+                Colour(peak.rank) + "\" stroke-width=\"2\"/>\n";
+    }
+    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
+    std::vector<double> wished;
+    for (size_t i : labelled)
+        wished.push_back(PlaceX(axis, picture.peaks[i].energy));
+    std::vector<double> places =
+        SpreadLabels(wished, SPECTRUM_LABEL_GAP, PICTURE_LEFT + 4, PICTURE_RIGHT - 4);
+    const size_t most =
+        (size_t)((PICTURE_LABEL_BASE - PICTURE_LABEL_TOP) / SPECTRUM_CHARACTER_WIDTH);
+    for (size_t k = 0; k < labelled.size(); k++) {
+        const PicturePeak& peak = picture.peaks[labelled[k]];
+        const char* colour = Colour(peak.rank);
+        *svg += "<polyline points=\"" + Number(wished[k]) + "," + Number(PICTURE_PEAK_TOP) + " " +
+                Number(places[k]) + "," + Number(PICTURE_LABEL_BASE + 3) +
+                "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.6\"/>\n";
+        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
+                Number(PICTURE_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
+                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
+                EscapeXml(LabelText(peak, most)) + "</text>\n";
     }
 }
 

@@ -8,7 +8,11 @@
 // A block is a region's curve of one cycle: the scans of it that the export
 // lists one by one are added up point by point (counts summed, count rates
 // averaged). A curve whose first column is a channel index (Prodigy's
-// "FixedEnergies" snapshots) has no energy axis and makes no block.
+// "FixedEnergies" snapshots) has no energy axis and makes no block. An
+// export made with "External Channel Data: yes" follows a region's curves
+// with the values of other instruments on the same energies (a temperature,
+// a current), each under "# External Channel Data Cycle: c, NAME" and its
+// own column labels: no spectrum, so they are read past and make no block.
 #include <string.h>
 
 #include "spectrum_text.h"
@@ -37,6 +41,7 @@ struct XySection {
     int64_t cycle;
     int64_t curve;
     bool energyAxis;     // the first column is an energy, not a channel index
+    bool external;       // an external channel's values, not a spectrum's
     int labelsPerSecond; // from its column labels: 1 counts/s, 0 counts, -1 not said
     std::vector<double> x;
     std::vector<double> y;
@@ -209,6 +214,7 @@ void OpenXySection(XyReader* reader, int64_t cycle, int64_t curve)
     section->cycle = cycle;
     section->curve = curve;
     section->energyAxis = true;
+    section->external = false;
     section->labelsPerSecond = -1;
     section->x.clear();
     section->y.clear();
@@ -267,13 +273,28 @@ bool ReadXyCycle(XyReader* reader, TextLine text)
     return true;
 }
 
+// "# External Channel Data Cycle: 0, Temp1_Sen [K]" ends the curve before it
+// and opens the channel's values, which make no block.
+bool StartXyExternalChannel(XyReader* reader)
+{
+    if (!FinishXySection(reader, reader->lines.number))
+        return false;
+    OpenXySection(reader, 0, 0);
+    reader->section.external = true;
+    reader->section.energyAxis = false;
+    return true;
+}
+
 // "# ColumnLabels: energy counts/s": an energy axis or a channel index, and
-// the intensity's unit.
+// the intensity's unit. An external channel's labels ("energy Temp1_Sen
+// [K]") change nothing: its values are no spectrum.
 void ReadXyColumnLabels(XyReader* reader, TextLine labels)
 {
     XySection* section = &reader->section;
     if (!section->open)
         OpenXySection(reader, 0, 0);
+    if (section->external)
+        return;
     section->energyAxis = StartsWithIgnoringCase(labels, "energy");
     const char* at = labels.begin;
     while (at < labels.end && *at != ' ' && *at != '\t')
@@ -296,6 +317,8 @@ bool ReadXyMeta(XyReader* reader, TextLine line)
         return StartXyGroup(reader, value);
     if (EqualsIgnoringCase(key, "Cycle"))
         return ReadXyCycle(reader, TrimTextLine(TextLine{line.begin + 1, line.end}));
+    if (EqualsIgnoringCase(key, "External Channel Data Cycle"))
+        return StartXyExternalChannel(reader);
     if (EqualsIgnoringCase(key, "ColumnLabels"))
         ReadXyColumnLabels(reader, value);
     else if (EqualsIgnoringCase(key, "Energy Axis"))
@@ -327,6 +350,8 @@ bool ReadXyData(XyReader* reader, TextLine line)
     XySection* section = &reader->section;
     if (!section->open)
         OpenXySection(reader, 0, 0);
+    if (section->external)
+        return true; // another instrument's values: read past
     const char* split = line.begin;
     while (split < line.end && *split != ' ' && *split != '\t')
         split++;

@@ -59,6 +59,13 @@ SpectrumFormat DetectSpectrumFormat(const char* data, size_t size);
 bool ReadSpectrum(const char* data, size_t size, const SpectrumReadOptions& options,
                   std::vector<SpectrumBlock>* blocks, SpectrumProblem* problem);
 
+// Why a block is no photoelectron spectrum, from the technique its file
+// names: electrons excited by electrons (AES, ELS, EELS, EDX), by ions (ISS,
+// SIMS, FABMS, SNMS) or X-ray fluorescence (XRF); "" for XPS, UPS, any other
+// name and none at all. Its peaks are no photoelectron lines, and the
+// energy of its source (an electron gun's) no photon's.
+std::string CheckPhotoelectronBlock(const SpectrumBlock& block);
+
 // The block a survey is: the widest energy range (the first of equals).
 size_t WidestSpectrumBlock(const std::vector<SpectrumBlock>& blocks);
 

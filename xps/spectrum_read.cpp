@@ -1,7 +1,11 @@
-// The format of a spectrum file, its reader, and the block a survey is.
+// The format of a spectrum file, its reader, whether a block is of
+// photoelectrons, and the block a survey is.
+#include <string.h>
+
 #include <algorithm>
 
 #include "spectrum_text.h"
+#include "text.h"
 
 namespace
 {
@@ -19,6 +23,30 @@ bool IsProdigyMark(TextLine line)
            StartsWithIgnoringCase(text, "XY-Serializer") ||
            (StartsWithIgnoringCase(text, "Created by:") &&
             ContainsIgnoringCase(CopyTextLine(text), "Prodigy"));
+}
+
+// Techniques whose spectra are not of photoelectrons, and what they count.
+// A name is matched whole or as the first word ("AES diff", "SIMS energy
+// spec"), ignoring case.
+struct OtherTechnique {
+    const char* name;
+    const char* counts;
+};
+
+const OtherTechnique SPECTRUM_OTHER_TECHNIQUES[] = {
+    {"AES", "electrons excited by electrons"},  {"ELS", "electrons excited by electrons"},
+    {"EELS", "electrons excited by electrons"}, {"EDX", "X-rays excited by electrons"},
+    {"ISS", "ions scattered by the surface"},   {"SIMS", "ions sputtered by ions"},
+    {"SNMS", "atoms sputtered by ions"},        {"FABMS", "ions sputtered by atoms"},
+    {"XRF", "X-rays of fluorescence"},
+};
+
+bool NamesTechnique(const std::string& technique, const char* name)
+{
+    TextLine text = TrimTextLine(TextLine{technique.data(), technique.data() + technique.size()});
+    size_t length = strlen(name);
+    return StartsWithIgnoringCase(text, name) &&
+           (text.begin + length == text.end || text.begin[length] == ' ');
 }
 
 double MeasureRange(const SpectrumBlock& block)
@@ -71,6 +99,18 @@ bool ReadSpectrum(const char* data, size_t size, const SpectrumReadOptions& opti
     if (!read)
         blocks->clear();
     return read;
+}
+
+std::string CheckPhotoelectronBlock(const SpectrumBlock& block)
+{
+    for (const OtherTechnique& other : SPECTRUM_OTHER_TECHNIQUES)
+        if (NamesTechnique(block.technique, other.name))
+            return EscapeForMessage("the technique is '" + block.technique + "'" +
+                                    (block.sourceLabel.empty()
+                                         ? std::string()
+                                         : ", the source '" + block.sourceLabel + "'") +
+                                    ": a spectrum of " + other.counts + ", not of photoelectrons");
+    return "";
 }
 
 size_t WidestSpectrumBlock(const std::vector<SpectrumBlock>& blocks)

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text.h"
+
 namespace
 {
 
@@ -154,13 +156,18 @@ std::string QuoteTextLine(TextLine line)
     line = TrimTextLine(line);
     if (line.begin == line.end)
         return "an empty line";
+    // Whole characters only: a cut sequence would show as bytes.
     const size_t shown = 40;
-    std::string text = "'";
-    for (const char* at = line.begin; at < line.end && at < line.begin + shown; at++)
-        text += (*at >= ' ' && *at < 0x7F) ? *at : '?';
-    if (line.end - line.begin > (ptrdiff_t)shown)
-        text += "...";
-    return text + "'";
+    const char* stop = line.begin;
+    while (stop < line.end) {
+        uint32_t code;
+        size_t length = DecodeUtf8(stop, (size_t)(line.end - stop), &code);
+        length = length == 0 ? 1 : length;
+        if (stop + length > line.begin + shown)
+            break;
+        stop += length;
+    }
+    return "'" + EscapeForMessage(std::string(line.begin, stop)) + (stop < line.end ? "...'" : "'");
 }
 
 bool ParseSpectrumReal(TextLine text, bool commaDecimal, double* value)
@@ -220,7 +227,7 @@ bool IsUnknownValue(double value)
 bool FailSpectrum(SpectrumProblem* problem, size_t line, const std::string& reason)
 {
     problem->line = line;
-    problem->reason = reason;
+    problem->reason = EscapeForMessage(reason);
     return false;
 }
 

@@ -52,8 +52,9 @@ bool ContainsIgnoringCase(const std::string& text, const char* part);
 
 std::string CopyTextLine(TextLine line);
 
-// The line as a message shows it: quoted, at most 40 bytes, anything but
-// printable ASCII shown as '?'; "an empty line" when there is nothing.
+// The line as a message shows it: quoted, at most 40 bytes of whole
+// characters, through EscapeForMessage; "an empty line" when there is
+// nothing.
 std::string QuoteTextLine(TextLine line);
 
 // A decimal number, the whole text: an optional sign, digits with an optional
@@ -73,6 +74,8 @@ bool ParseSpectrumInteger(TextLine text, int64_t* value);
 bool IsUnknownValue(double value);
 
 // Sets the problem and returns false, so a reader can `return Fail(...)`.
+// The reason is kept as EscapeForMessage shows it: the texts of the file it
+// quotes (names, labels, lines) can do nothing to a terminal or a window.
 bool FailSpectrum(SpectrumProblem* problem, size_t line, const std::string& reason);
 
 // The three readers behind ReadSpectrum. Each fills blocks from the start

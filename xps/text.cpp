@@ -1,8 +1,12 @@
 // UTF-8, escapes and numbers as every front end shows them.
 #include "text.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdio.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -27,24 +31,6 @@ void AppendEscape(std::string* shown, char kind, uint32_t value, int digits)
     *shown += kind;
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
         *shown += HEX_DIGITS[(value >> shift) & 0xF];
-}
-
-std::string CleanText(const std::string& text, bool forTerminal)
-{
-    std::string clean;
-    for (size_t at = 0; at < text.size();) {
-        uint32_t code = 0;
-        size_t length = DecodeUtf8(text.data() + at, text.size() - at, &code);
-        bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
-        if (length == 0 || (forTerminal && control)) {
-            clean += REPLACEMENT_CHARACTER;
-            at += length == 0 ? 1 : length;
-        } else {
-            clean.append(text, at, length);
-            at += length;
-        }
-    }
-    return clean;
 }
 
 } // namespace
@@ -115,14 +101,21 @@ std::string EscapeForMessage(const std::string& text)
     return shown;
 }
 
-std::string TextForTerminal(const std::string& text)
-{
-    return CleanText(text, true);
-}
-
 std::string TextAsUtf8(const std::string& text)
 {
-    return CleanText(text, false);
+    std::string clean;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        size_t length = DecodeUtf8(text.data() + at, text.size() - at, &code);
+        if (length == 0) {
+            clean += REPLACEMENT_CHARACTER;
+            at++;
+        } else {
+            clean.append(text, at, length);
+            at += length;
+        }
+    }
+    return clean;
 }
 
 size_t CountCharacters(const std::string& text)
@@ -131,6 +124,21 @@ size_t CountCharacters(const std::string& text)
     for (unsigned char c : text)
         count += (c & 0xC0) != 0x80;
     return count;
+}
+
+std::string FormatNumber(double value, int decimals)
+{
+    if (std::isnan(value))
+        value = 0;
+    value = std::min(std::max(value, -DBL_MAX), DBL_MAX);
+    decimals = std::min(std::max(decimals, 0), 17);
+    // At most 15 digits before the point or the exponent, and 17 after it.
+    char text[64];
+    if (fabs(value) < 1e15)
+        snprintf(text, sizeof text, "%.*f", decimals, value);
+    else
+        snprintf(text, sizeof text, "%.*e", decimals, value);
+    return text;
 }
 
 std::string FormatHundredths(int64_t value, bool withSign)

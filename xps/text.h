@@ -19,8 +19,9 @@ size_t DecodeUtf8(const char* text, size_t left, uint32_t* code);
 // True when the bytes are UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const char* text, size_t length);
 
-// A name, an argument or a text from a file as every message shows it, so
-// that a message stays one line and nothing in a name acts on the terminal.
+// A name, an argument or a text from a file as every message and every
+// table shows it, so that a message stays one line and nothing in a name
+// acts on the terminal or reorders the line.
 // Valid UTF-8 text is kept as it is, backslashes included (Windows paths are
 // full of them). Shown as escapes instead: line feed, carriage return and
 // tab as \n, \r and \t; other C0 controls, DEL and each byte that is not part
@@ -28,13 +29,16 @@ bool IsValidUtf8(const char* text, size_t length);
 // controls as \uHHHH.
 std::string EscapeForMessage(const std::string& text);
 
-// Text for a terminal: bytes that are not UTF-8, control characters (C0, DEL
-// and C1) become U+FFFD, so no escape sequence reaches the terminal.
-std::string TextForTerminal(const std::string& text);
 // Text as valid UTF-8: bytes that are not UTF-8 become U+FFFD.
 std::string TextAsUtf8(const std::string& text);
 // Characters, not bytes, of valid UTF-8 text.
 size_t CountCharacters(const std::string& text);
+
+// A number with decimals after the point ("%.2f"), written whole: beyond
+// 10^15 in size with an exponent instead ("1.00e+36"), never cut by a
+// buffer; an infinity (an overflow) as the largest finite number of its
+// sign and a NaN as 0, so no "inf" or "nan" is ever shown.
+std::string FormatNumber(double value, int decimals);
 
 // "123.45" from hundredths; a leading '+' or '-' with withSign.
 std::string FormatHundredths(int64_t value, bool withSign);

@@ -25,6 +25,15 @@ namespace
 #define VAMAS_TERMINATOR "end of experiment"
 // The block parameters the inclusion list can name, numbered 1 to 40.
 #define VAMAS_PARAMETER_COUNT 40
+// Corresponding variables whose labels are kept: the intensity, the
+// transmission and the irregular abscissa are among the first few of real
+// files. Those after them are counted and their values passed over, so a
+// block's labels cost the same memory whatever count it declares.
+#define VAMAS_KEPT_VARIABLES 16
+// The fewest bytes an ordinate value takes: a digit and a line end.
+#define VAMAS_VALUE_BYTES 2
+// Points reserved at once: more are added as the file shows them.
+#define VAMAS_RESERVED_POINTS 65536
 // Directions of source and analyser closer than this (degrees) are not a
 // geometry an instrument has: the file stated none.
 #define VAMAS_LEAST_ANGLE 1.0
@@ -140,8 +149,9 @@ struct VamasBlockState {
     std::string abscissaUnits;
     double abscissaStart;
     double abscissaIncrement;
-    size_t abscissaLine; // where the abscissa is named, for messages
-    std::vector<VamasVariable> variables;
+    size_t abscissaLine;                  // where the abscissa is named, for messages
+    size_t correspondingCount;            // values per point
+    std::vector<VamasVariable> variables; // the first VAMAS_KEPT_VARIABLES of them
     std::string signalMode;
     double collectionTime;
     double scans;
@@ -264,10 +274,11 @@ bool ReadVamasInteger(VamasReader* reader, const char* what, int64_t* value)
                             QuoteTextLine(line));
 }
 
-// A count of items of linesEach lines, refused when the rest of the file
-// cannot hold that many lines: nothing is allocated or looped over for a
-// count the file has not backed with data.
-bool ReadVamasCount(VamasReader* reader, const char* what, size_t linesEach, size_t* count)
+// A count of items of at least bytesEach bytes each, line ends included (an
+// item of n lines takes n), refused when the rest of the file cannot hold
+// that many (the last may lack its line end): nothing is allocated or looped
+// over for a count the file has not backed with data.
+bool ReadVamasCount(VamasReader* reader, const char* what, size_t bytesEach, size_t* count)
 {
     int64_t value;
     if (!ReadVamasInteger(reader, what, &value))
@@ -275,7 +286,7 @@ bool ReadVamasCount(VamasReader* reader, const char* what, size_t linesEach, siz
     if (value < 0)
         return FailSpectrum(reader->problem, reader->lines.number,
                             std::string(what) + " is negative (" + std::to_string(value) + ")");
-    if ((uint64_t)value > CountBytesLeft(reader->lines) / linesEach)
+    if ((uint64_t)value > (CountBytesLeft(reader->lines) + 1) / bytesEach)
         return FailSpectrum(reader->problem, reader->lines.number,
                             std::string(what) + " (" + std::to_string(value) +
                                 ") is more than the rest of the file holds");
@@ -448,11 +459,16 @@ bool ReadVamasCorresponding(VamasReader* reader)
                                               "intensity as corresponding variables");
     if (!reader->regular)
         state->abscissaLine = countLine + 1;
-    state->variables.assign(count, VamasVariable());
-    for (VamasVariable& variable : state->variables)
+    state->correspondingCount = count;
+    state->variables.clear();
+    for (size_t i = 0; i < count; i++) {
+        VamasVariable variable;
         if (!ReadVamasText(reader, "a corresponding variable's label", &variable.label) ||
             !ReadVamasText(reader, "a corresponding variable's units", &variable.units))
             return false;
+        if (i < VAMAS_KEPT_VARIABLES)
+            state->variables.push_back(variable);
+    }
     return true;
 }
 
@@ -597,11 +613,11 @@ bool ReadVamasOrdinates(VamasReader* reader, size_t points, size_t intensityInde
     size_t transmissionIndex =
         ChooseTransmissionVariable(reader->state.variables, reader->regular ? 0 : 1);
     if (transmissionIndex != intensityIndex && transmissionIndex < reader->state.variables.size())
-        block->transmission.reserve(points);
-    size_t perPoint = reader->state.variables.size();
-    block->intensity.reserve(points);
+        block->transmission.reserve(std::min<size_t>(points, VAMAS_RESERVED_POINTS));
+    size_t perPoint = reader->state.correspondingCount;
+    block->intensity.reserve(std::min<size_t>(points, VAMAS_RESERVED_POINTS));
     if (!reader->regular)
-        abscissa->reserve(points);
+        abscissa->reserve(std::min<size_t>(points, VAMAS_RESERVED_POINTS));
     for (size_t point = 0; point < points; point++) {
         for (size_t variable = 0; variable < perPoint; variable++) {
             double value;
@@ -609,8 +625,9 @@ bool ReadVamasOrdinates(VamasReader* reader, size_t points, size_t intensityInde
                 return false;
             bool kept = variable == intensityIndex || (!reader->regular && variable == 0);
             if (kept && IsUnknownValue(value))
-                return FailSpectrum(reader->problem, reader->lines.number,
-                                    "an ordinate marked as not known (1E37)");
+                return FailSpectrum(
+                    reader->problem, reader->lines.number,
+                    "an ordinate value of 1E37 or beyond (1E37 marks a value not known)");
             if (variable == intensityIndex)
                 block->intensity.push_back(value);
             else if (!reader->regular && variable == 0)
@@ -637,7 +654,8 @@ bool PlaceVamasPoints(VamasReader* reader, const std::vector<double>& irregular,
     if (reader->regular &&
         (IsUnknownValue(state.abscissaStart) || IsUnknownValue(state.abscissaIncrement)))
         return FailSpectrum(reader->problem, state.abscissaLine,
-                            "the abscissa start or increment is marked as not known (1E37)");
+                            "the abscissa start or increment is 1E37 or beyond (1E37 marks a value "
+                            "not known)");
     block->photonEnergy = photonEnergy > 0 ? photonEnergy : 0;
     size_t points = block->intensity.size();
     block->binding.resize(points);
@@ -658,9 +676,9 @@ bool ReadVamasValues(VamasReader* reader, SpectrumBlock* block)
     size_t countLine = reader->lines.number + 1;
     size_t values;
     if (!SkipVamasLines(reader, reader->futureBlockEntries, "a future upgrade block entry") ||
-        !ReadVamasCount(reader, "the number of ordinate values", 1, &values))
+        !ReadVamasCount(reader, "the number of ordinate values", VAMAS_VALUE_BYTES, &values))
         return false;
-    size_t perPoint = state.variables.size();
+    size_t perPoint = state.correspondingCount;
     if (values % perPoint != 0)
         return FailSpectrum(reader->problem, countLine,
                             std::to_string(values) +
@@ -721,7 +739,7 @@ bool ReadVamasBlock(VamasReader* reader, size_t index, SpectrumBlock* block)
             !ReadVamasParameter(reader, parameter))
             return false;
     }
-    if (reader->state.variables.empty())
+    if (reader->state.correspondingCount == 0)
         return FailSpectrum(reader->problem, reader->lines.number,
                             "the block names no corresponding variables");
     block->technique = reader->state.technique;

@@ -37,6 +37,11 @@ bool ReportUnreadBytes(const char* program, FILE* err, const std::string& name, 
 // gone away (a broken pipe) is not an error. Returns the final status.
 int FinishOutput(const char* program, FILE* out, FILE* err, int status);
 
+// Says on err in one line that the run ran out of memory (a std::bad_alloc
+// caught at the tool's edge, its Run... function) and returns status 1: a
+// file or an answer too large for the memory left is a refusal, not an abort.
+int ReportOutOfMemory(const char* program, FILE* err);
+
 // The largest spectrum file the tools read: its points are held several
 // times over while its peaks are searched.
 #define TOOL_MAX_SPECTRUM_BYTES ((uint64_t)64 << 20)

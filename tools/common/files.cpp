@@ -41,6 +41,12 @@ int FinishOutput(const char* program, FILE* out, FILE* err, int status)
     return EXIT_TOOL_BAD_DATA;
 }
 
+int ReportOutOfMemory(const char* program, FILE* err)
+{
+    fprintf(err, "%s: not enough memory to finish; any output file is left as it was\n", program);
+    return EXIT_TOOL_BAD_DATA;
+}
+
 // --- Reading -------------------------------------------------------------------
 
 static const char FILE_NOT_REGULAR[] = "not a regular file (a directory, a pipe or a device)";

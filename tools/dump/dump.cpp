@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 
 #include "arguments.h"
@@ -154,5 +155,12 @@ static int DumpFile(int argc, char** argv, FILE* out, FILE* err)
 
 int RunDump(int argc, char** argv, FILE* out, FILE* err)
 {
-    return FinishOutput("vantelix-dump", out, err, DumpFile(argc, argv, out, err));
+    int status;
+    // The tool's edge: running out of memory anywhere is one line, status 1.
+    try {
+        status = DumpFile(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        status = ReportOutOfMemory("vantelix-dump", err);
+    }
+    return FinishOutput("vantelix-dump", out, err, status);
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ void ReportInputLine(FILE* err, unsigned long number, const std::string& problem
                      const std::string& quoted, bool cut)
 {
     fprintf(err, "vantelix-find: input line %lu: %s%s%s\n", number, problem.c_str(),
-            TextForTerminal(quoted).c_str(), cut ? "..." : "");
+            EscapeForMessage(quoted).c_str(), cut ? "..." : "");
 }
 
 // A height's text is short; a longer one is not a height.
@@ -220,7 +221,7 @@ bool EndInputLine(InputLine* line, unsigned long number, const FindOptions& opti
         return false;
     }
     if (line->inHeight && (line->heightBad || !ParseHeight(line->height.c_str(), &energy.height))) {
-        ReportInputLine(err, number, "not a height above 0: ", quoted, line->cut);
+        ReportInputLine(err, number, "not a height from 1e-100 to 1e100: ", quoted, line->cut);
         return false;
     }
     if (!CorrectEnergy(options, value, &energy.corrected, &problem)) {
@@ -347,7 +348,7 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
     if (!options.spectrumPath.empty()) {
         status = ReadSpectrumInput(options, in, &spectrum, err);
         if (status != EXIT_TOOL_OK || options.mode != MODE_SPECTRUM)
-            return status != EXIT_TOOL_OK ? status : ListSpectrum(options, spectrum, out);
+            return status != EXIT_TOOL_OK ? status : ListSpectrum(options, spectrum, out, err);
     }
     // Surveys are named from the line table the programs carry: only the
     // other modes answer from the data file.
@@ -378,5 +379,12 @@ int FindEnergies(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 
 int RunFind(int argc, char** argv, FILE* in, FILE* out, FILE* err)
 {
-    return FinishOutput("vantelix-find", out, err, FindEnergies(argc, argv, in, out, err));
+    int status;
+    // The tool's edge: running out of memory anywhere is one line, status 1.
+    try {
+        status = FindEnergies(argc, argv, in, out, err);
+    } catch (const std::bad_alloc&) {
+        status = ReportOutOfMemory("vantelix-find", err);
+    }
+    return FinishOutput("vantelix-find", out, err, status);
 }

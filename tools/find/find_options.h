@@ -96,7 +96,13 @@ EnergyTextResult FinishEnergyScan(const EnergyScan* scan, uint32_t* value);
 // A whole text as an energy (no blanks).
 EnergyTextResult ParseEnergyArgument(const char* text, uint32_t* value);
 
-// A peak's height: a decimal number above 0 (an exponent allowed).
+// The heights a survey peak may be given: ratios of any two of them, and of
+// them to the line table's predictions, stay finite numbers.
+#define FIND_MIN_HEIGHT 1e-100
+#define FIND_MAX_HEIGHT 1e100
+
+// A peak's height: a decimal number from FIND_MIN_HEIGHT to FIND_MAX_HEIGHT
+// (an exponent allowed).
 bool ParseHeight(const char* text, double* height);
 
 // Reads argv into options. Returns an error message, or "" when the

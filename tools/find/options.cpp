@@ -137,7 +137,8 @@ bool ParseHeight(const char* text, double* height)
     char* end = NULL;
     errno = 0;
     double value = strtod(text, &end);
-    if (end == NULL || *end != '\0' || errno == ERANGE || !(value > 0) || !isfinite(value))
+    if (end == NULL || *end != '\0' || errno == ERANGE || !(value >= FIND_MIN_HEIGHT) ||
+        !(value <= FIND_MAX_HEIGHT))
         return false;
     *height = value;
     return true;
@@ -504,8 +505,8 @@ std::string ReadSurveyList(const FindOption& option, const char* text, FindOptio
         if (colon != std::string::npos) {
             double height = 0;
             if (!ParseHeight(item.substr(colon + 1).c_str(), &height))
-                return Prefix(option) + "not a height above 0: " + Quoted(item) + " (item " +
-                       std::to_string(i + 1) + ")";
+                return Prefix(option) + "not a height from 1e-100 to 1e100: " + Quoted(item) +
+                       " (item " + std::to_string(i + 1) + ")";
             options->heights.push_back(height);
             item.erase(colon);
         }

@@ -1,4 +1,5 @@
 // vantelix-find's output formats, all made from one list of columns per mode.
+// The table shows every text through EscapeForMessage, as messages do.
 #include "output.h"
 
 #include <stdint.h>
@@ -50,7 +51,7 @@ void PrintTable(Printer* printer, const std::vector<OutputRow>& rows)
             printer->text.clear();
             column->fill(row, &printer->text);
             filled = filled || !printer->text.empty();
-            texts.push_back(TextForTerminal(printer->text));
+            texts.push_back(EscapeForMessage(printer->text));
         }
         if (!filled && (column->flags & COLUMN_HIDE_EMPTY))
             continue;
@@ -63,17 +64,23 @@ void PrintTable(Printer* printer, const std::vector<OutputRow>& rows)
 }
 
 // One csv field as valid UTF-8, quoted where needed; plain ASCII text is
-// written as it is, without copies: a batch's rows are most of its time.
+// written as it is, without copies: a batch's rows are most of its time. A
+// NUL (a VAMAS label may hold one) is written as U+FFFD: CSV readers, the
+// packer's among them, refuse the byte, and the field goes on after it.
 void WriteCsvText(FILE* out, const std::string& text)
 {
     size_t at = 0;
     while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7F && text[at] != ',' &&
            text[at] != '"')
         at++;
-    if (at == text.size())
+    if (at == text.size()) {
         fputs(text.c_str(), out);
-    else
-        WriteCsvField(out, TextAsUtf8(text).c_str());
+        return;
+    }
+    std::string field = TextAsUtf8(text);
+    for (size_t nul; (nul = field.find('\0')) != std::string::npos;)
+        field.replace(nul, 1, "\xEF\xBF\xBD");
+    WriteCsvField(out, field.c_str());
 }
 
 void PrintCsvRows(Printer* printer, const std::vector<OutputRow>& rows)
@@ -196,7 +203,7 @@ void PrintAnswer(Printer* printer, const std::string& headline, const std::vecto
     } else if (printer->format == FORMAT_JSON) {
         PrintJsonRows(printer, rows);
     } else {
-        fprintf(printer->out, "%s\n", TextForTerminal(headline).c_str());
+        fprintf(printer->out, "%s\n", EscapeForMessage(headline).c_str());
         PrintTable(printer, rows);
         fputc('\n', printer->out);
     }

@@ -20,9 +20,7 @@ namespace
 
 std::string Decimals(double value, int decimals)
 {
-    char text[64];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return FormatNumber(value, decimals);
 }
 
 // About four significant digits, as heights are shown.
@@ -245,7 +243,7 @@ int Refuse(const std::string& file, const Quantification& whole, const SurveyAna
         break;
     case QUANTIFY_REGION_UNREAD:
         message =
-            where + scan + ", cannot be measured: " + TextForTerminal(whole.problemText) + survey;
+            where + scan + ", cannot be measured: " + EscapeForMessage(whole.problemText) + survey;
         break;
     case QUANTIFY_TOO_LARGE:
         message = where + ": the areas are too large to add up";

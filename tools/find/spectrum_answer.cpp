@@ -13,15 +13,14 @@
 #include "peaks.h"
 #include "quantify_answer.h"
 #include "survey_answer.h"
+#include "survey_range.h"
 
 namespace
 {
 
 std::string Decimals(double value, int decimals)
 {
-    char text[64];
-    snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return FormatNumber(value, decimals);
 }
 
 // --- The blocks ------------------------------------------------------------------
@@ -143,18 +142,38 @@ std::string BlockTitle(const SpectrumInput& spectrum)
            " eV, " + std::to_string(block.binding.size()) + " points)";
 }
 
-// The bytes of the file, or of standard input for "-".
-bool ReadInputBytes(const FindOptions& options, FILE* in, std::string* bytes, const char** reason)
+// Reads the file, or standard input for "-", and its blocks: one copy of
+// the bytes at a time, freed as soon as the blocks are read.
+bool ReadSpectrumBlocks(const FindOptions& options, FILE* in, SpectrumInput* spectrum, FILE* err)
 {
-    if (options.spectrumPath == "-")
-        return ReadWholeStream(in, TOOL_MAX_SPECTRUM_BYTES, bytes, reason);
+    std::string shown = EscapeForMessage(spectrum->name);
+    std::string streamed;
     char* data = NULL;
     size_t size = 0;
-    if (!ReadWholeFile(options.spectrumPath.c_str(), TOOL_MAX_SPECTRUM_BYTES, &data, &size, reason))
+    const char* reason = NULL;
+    bool read = options.spectrumPath == "-"
+                    ? ReadWholeStream(in, TOOL_MAX_SPECTRUM_BYTES, &streamed, &reason)
+                    : ReadWholeFile(options.spectrumPath.c_str(), TOOL_MAX_SPECTRUM_BYTES, &data,
+                                    &size, &reason);
+    if (!read) {
+        fprintf(err, "vantelix-find: %s: %s\n", shown.c_str(), reason);
         return false;
-    bytes->assign(data, size);
-    free(data);
-    return true;
+    }
+    if (data == NULL) {
+        data = &streamed[0];
+        size = streamed.size();
+    }
+    SpectrumReadOptions given = {options.kinetic,
+                                 options.kinetic ? options.photonEnergy / 100.0 : 0,
+                                 options.kinetic ? options.workFunction / 100.0 : 0};
+    SpectrumProblem problem = {0, ""};
+    read = ReadSpectrum(data, size, given, &spectrum->blocks, &problem);
+    if (data != streamed.data())
+        free(data);
+    if (!read)
+        fprintf(err, "vantelix-find: %s:%zu: %s\n", shown.c_str(), problem.line,
+                EscapeForMessage(problem.reason).c_str());
+    return read;
 }
 
 // The block searched: --block's, else the widest.
@@ -166,9 +185,22 @@ int ChooseBlock(const FindOptions& options, SpectrumInput* spectrum, FILE* err)
     if (spectrum->chosen < count)
         return EXIT_TOOL_OK;
     fprintf(err, "vantelix-find: --block %zu: %s has %zu %s (%s)\n", options.block,
-            TextForTerminal(spectrum->name).c_str(), count, count == 1 ? "block" : "blocks",
+            EscapeForMessage(spectrum->name).c_str(), count, count == 1 ? "block" : "blocks",
             count == 1 ? "block 0" : ("0 to " + std::to_string(count - 1)).c_str());
     return EXIT_TOOL_USAGE;
+}
+
+// Why the block cannot hold the lines its peaks would be taken for (see
+// CheckSurveyRange), or "": a survey is reckoned with the photon energy and
+// shift it will use (--shift auto moves C 1s by a few eV at most, so it is
+// left out), a list of peaks with the photon energy its kinetic column shows.
+std::string CheckBlockRange(const FindOptions& options, const SpectrumBlock& block)
+{
+    if (options.mode == MODE_LIST_PEAKS)
+        return CheckSurveyRange(block, 0, PhotonEnergy(options, block));
+    double given = options.sourceGiven ? options.photonEnergy / 100.0 : 0;
+    double shift = options.shiftAuto ? 0 : (double)options.shift / 100;
+    return CheckSurveyRange(block, shift, ChooseSurveyPhoton(given, block));
 }
 
 } // namespace
@@ -176,21 +208,9 @@ int ChooseBlock(const FindOptions& options, SpectrumInput* spectrum, FILE* err)
 int ReadSpectrumInput(const FindOptions& options, FILE* in, SpectrumInput* spectrum, FILE* err)
 {
     spectrum->name = options.spectrumPath == "-" ? "standard input" : options.spectrumPath;
-    std::string shown = TextForTerminal(spectrum->name);
-    std::string bytes;
-    const char* reason = NULL;
-    if (!ReadInputBytes(options, in, &bytes, &reason)) {
-        fprintf(err, "vantelix-find: %s: %s\n", shown.c_str(), reason);
+    std::string shown = EscapeForMessage(spectrum->name);
+    if (!ReadSpectrumBlocks(options, in, spectrum, err))
         return EXIT_TOOL_BAD_DATA;
-    }
-    SpectrumReadOptions read = {options.kinetic, options.kinetic ? options.photonEnergy / 100.0 : 0,
-                                options.kinetic ? options.workFunction / 100.0 : 0};
-    SpectrumProblem problem = {0, ""};
-    if (!ReadSpectrum(bytes.data(), bytes.size(), read, &spectrum->blocks, &problem)) {
-        fprintf(err, "vantelix-find: %s:%zu: %s\n", shown.c_str(), problem.line,
-                TextForTerminal(problem.reason).c_str());
-        return EXIT_TOOL_BAD_DATA;
-    }
     if (spectrum->blocks.empty()) {
         fprintf(err, "vantelix-find: %s: no spectrum in the file\n", shown.c_str());
         return EXIT_TOOL_BAD_DATA;
@@ -202,6 +222,13 @@ int ReadSpectrumInput(const FindOptions& options, FILE* in, SpectrumInput* spect
         return status;
     const SpectrumBlock& block = spectrum->blocks[spectrum->chosen];
     std::string unsearchable = CheckPeakSearch(block);
+    if (unsearchable.empty() && !options.sourceGiven) {
+        unsearchable = CheckPhotoelectronBlock(block);
+        if (!unsearchable.empty())
+            unsearchable += "; give --source to take it for one all the same";
+    }
+    if (unsearchable.empty())
+        unsearchable = CheckBlockRange(options, block);
     if (!unsearchable.empty()) {
         fprintf(err, "vantelix-find: %s: block %zu: %s\n", shown.c_str(), spectrum->chosen,
                 unsearchable.c_str());
@@ -210,7 +237,7 @@ int ReadSpectrumInput(const FindOptions& options, FILE* in, SpectrumInput* spect
     return EXIT_TOOL_OK;
 }
 
-int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out)
+int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out, FILE* err)
 {
     Printer printer;
     std::vector<OutputRow> rows;
@@ -218,8 +245,17 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
     row.options = &options;
     std::string headline;
     std::vector<SpectrumPeak> peaks;
-    if (options.mode == MODE_LIST_PEAKS)
+    if (options.mode == MODE_LIST_PEAKS) {
         peaks = FindSpectrumPeaks(spectrum.blocks[spectrum.chosen], NULL);
+        bool anyInRange = peaks.empty();
+        for (const SpectrumPeak& peak : peaks)
+            anyInRange = anyInRange || IsPeakInSurveyRange(peak.binding, 0);
+        if (!anyInRange) {
+            fprintf(err, "vantelix-find: %s: block %zu: every peak found lies below 0 eV\n",
+                    EscapeForMessage(spectrum.name).c_str(), spectrum.chosen);
+            return EXIT_TOOL_BAD_DATA;
+        }
+    }
     if (options.mode == MODE_LIST_BLOCKS) {
         StartOutput(&printer, options, out, BLOCK_COLUMNS,
                     sizeof BLOCK_COLUMNS / sizeof *BLOCK_COLUMNS);

@@ -314,6 +314,15 @@ int AnswerBlockSurvey(const FindOptions& options, const std::string& file,
             options.kinetic ? KineticOf(options, peak.binding)
                             : (uint32_t)std::max<int64_t>(RoundToHundredths(peak.binding), 0));
     size_t outside = analysis.leftOut.size();
+    // With no peak left there is nothing to identify: a refusal, not an
+    // empty survey.
+    if (outside > 0 && outside == analysis.found.size()) {
+        fprintf(err,
+                "vantelix-find: %s: every peak found (%zu) lies outside 0 to 42949672.95 eV "
+                "after the shift\n",
+                EscapeForMessage(file).c_str(), outside);
+        return EXIT_TOOL_BAD_DATA;
+    }
     if (outside > 0)
         fprintf(err,
                 "vantelix-find: %s: %zu %s outside 0 to 42949672.95 eV after the shift, "

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 
 #include "arguments.h"
@@ -241,5 +242,12 @@ static int GenerateTable(int argc, char** argv, FILE* out, FILE* err)
 
 int RunGenerate(int argc, char** argv, FILE* out, FILE* err)
 {
-    return FinishOutput("vantelix-gen", out, err, GenerateTable(argc, argv, out, err));
+    int status;
+    // The tool's edge: running out of memory anywhere is one line, status 1.
+    try {
+        status = GenerateTable(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        status = ReportOutOfMemory("vantelix-gen", err);
+    }
+    return FinishOutput("vantelix-gen", out, err, status);
 }
