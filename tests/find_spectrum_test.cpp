@@ -421,7 +421,7 @@ TEST_F(FindSpectrum, PictureShowsTheCurveItsBackgroundLabelledPeaksAndALegend)
     std::vector<std::string> entries;
     for (std::sregex_iterator at(svg.begin(), svg.end(), legend), end; at != end; ++at)
         entries.push_back((*at)[1]);
-    EXPECT_EQ(entries, (std::vector<std::string>{"Cu", "Zn", "C", "O"}))
+    EXPECT_EQ(entries, (std::vector<std::string>{"Cu", "Zn", "C (possible)", "O (possible)"}))
         << "no grey mark where no peak is grey";
     remove(picture.c_str());
 }
@@ -508,6 +508,93 @@ TEST(SurveyPicture, ListLabelsAreSpreadAndCappedAsASpectrumsAre)
             EXPECT_GE(labels[i].x - labels[i - 1].x, LABEL_GAP - 0.05)
                 << labels[i - 1].text << " and " << labels[i].text << " overlap";
         EXPECT_LT(svg.size(), 200000u);
+    }
+}
+
+namespace
+{
+
+// The texts of the picture's elements of a class ("title", "tick", ...).
+std::vector<std::string> PictureTexts(const std::string& svg, const std::string& kind)
+{
+    std::vector<std::string> texts;
+    std::regex text("<text class=\"" + kind + "\"[^>]*>([^<]*)<");
+    for (std::sregex_iterator at(svg.begin(), svg.end(), text), end; at != end; ++at)
+        texts.push_back((*at)[1]);
+    return texts;
+}
+
+} // namespace
+
+// The frame of a spectrum's picture: a title longer than the picture wraps
+// (it ran off the right edge), no label is cut to an ellipsis, the intensity
+// axis has ticks and names the file's unit, the energy axis has no "-0.0",
+// and an element named on a small margin is drawn fainter.
+TEST(SpectrumPicture, TitleTicksLabelsAndWeakElementsAreDrawnWhole)
+{
+    struct {
+        const char* name;
+        std::string title;
+        double intensityHigh;
+        std::string unit;
+        std::string axisName;
+        std::vector<std::string> intensityTicks;
+    } cases[] = {
+        {"a short title, counts in thousands", "a survey", 52000, "c/s", "Intensity (10\u00b3 c/s)",
+         {"0", "10", "20", "30", "40", "50"}},
+        {"a file's long name", std::string(120, 'x') + " block 0 " + std::string(300, 'y'), 180,
+         "", "Intensity", {"0", "50", "100", "150"}},
+        {"a title of words", "Survey of 10 peaks " + std::string(40 * 9, ' ') + "ok", 0.004,
+         "counts", "Intensity (10\u207b\u00b3 counts)",
+         {"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0"}},
+        {"a unit of a file's whim", "a survey", 5e6, std::string(200, 'u'),
+         "Intensity (10\u2076 " + std::string(15, 'u') + "\u2026)", {"0", "1", "2", "3", "4", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyPicture picture;
+        picture.title = c.title;
+        for (int energy = -5; energy <= 1200; energy++) {
+            picture.curve.energy.push_back(energy);
+            picture.curve.intensity.push_back(c.intensityHigh * (energy + 5) / 1205.0);
+            picture.curve.background.push_back(0);
+        }
+        picture.curve.unit = c.unit;
+        picture.elements = {"Fe", "Ne"};
+        picture.possible = {false, true};
+        picture.peaks = {{710.0, "Fe 2p3/2 (second state)", 0, 10},
+                         {870.2, "Ne 1s", 1, 5},
+                         {12.0, "valence band", -1, 1}};
+        std::string svg = DrawSurvey(picture);
+        std::vector<std::string> rows = PictureTexts(svg, "title");
+        std::string joined;
+        for (const std::string& row : rows) {
+            EXPECT_LE(row.size() * 8.2, 920) << row;
+            joined += (joined.empty() ? "" : " ") + row;
+        }
+        // Rows break at a space or inside a word longer than a row.
+        auto printed = [](const std::string& text) {
+            return std::count_if(text.begin(), text.end(), [](char ch) { return ch != ' '; });
+        };
+        EXPECT_EQ(printed(joined), printed(c.title)) << "nothing of the title lost";
+        std::vector<Label> labels = PictureLabels(svg);
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_EQ(labels[1].text, "Fe 2p3/2 (second state) 710.00") << "whole, not cut";
+        EXPECT_EQ(PictureTexts(svg, "axis-name"), std::vector<std::string>{c.axisName});
+        std::vector<std::string> ticks = PictureTexts(svg, "tick");
+        std::vector<std::string> wanted = c.intensityTicks;
+        for (const char* energy : {"0", "200", "400", "600", "800", "1000", "1200"})
+            wanted.push_back(energy);
+        EXPECT_EQ(ticks, wanted);
+        // Ne was named on a small margin: its mark, label and legend fainter.
+        std::regex faint("<[^>]*#d62728[^>]*opacity=\"0.45\"");
+        EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), faint),
+                                std::sregex_iterator()),
+                  4)
+            << "mark, leader, label and legend square";
+        EXPECT_EQ(PictureTexts(svg, "legend"),
+                  (std::vector<std::string>{"Fe", "Ne (possible)", "unexplained"}));
+        EXPECT_EQ(svg.find("#1f77b4\" opacity"), std::string::npos) << "Fe is confirmed";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <functional>
@@ -393,6 +394,33 @@ TEST(SpectrumPeaks, StepsRampsAndDipsAreNoLines)
             std::vector<SpectrumPeak> peaks = FindSpectrumPeaks(block, NULL);
             EXPECT_TRUE(peaks.empty()) << Describe(Compare({}, peaks, 0.5));
         }
+    }
+}
+
+// A line inside a group on a steep background: the running medians the
+// group lifts to its own height hid W 4d5/2 (19 sigma, between S 2s and
+// W 4d3/2) in a real WS2 survey. Its lines, and no more than the file holds.
+TEST(SpectrumPeaks, ALineInAGroupOnASteepBackgroundIsKept)
+{
+    std::string bytes;
+    FILE* file = fopen("data/scans/ws2-mos2-flakes-wide.vms", "rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[65536];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    fclose(file);
+    std::vector<SpectrumBlock> blocks;
+    SpectrumProblem problem = {0, ""};
+    ASSERT_TRUE(ReadSpectrum(bytes.data(), bytes.size(), SpectrumReadOptions{false, 0, 0}, &blocks,
+                             &problem))
+        << problem.reason;
+    std::vector<SpectrumPeak> peaks = FindSpectrumPeaks(blocks[0], NULL);
+    // W 4f7/2, S 2p, S 2s, W 4d5/2, C 1s, N 1s, O 1s: charged by 3.4 eV.
+    for (double line : {31.7, 158.4, 228.3, 243.4, 281.4, 396.3, 527.9}) {
+        bool found = std::any_of(peaks.begin(), peaks.end(), [&](const SpectrumPeak& peak) {
+            return fabs(peak.binding - line) < 0.5;
+        });
+        EXPECT_TRUE(found) << "no peak at " << line;
     }
 }
 

@@ -533,7 +533,8 @@ TEST(VamasRead, UserPhotonEnergyAndWorkFunctionServeKineticBlocks)
 }
 
 // Counted data (pulse counting, counts, c/s) follow Poisson statistics; an
-// analogue signal does not. Per second: c/s.
+// analogue signal does not. Per second: c/s. The unit shown is the file's,
+// or what its label says when the unit is "d" (none).
 TEST(VamasRead, IntensityKindFollowsSignalModeAndUnits)
 {
     struct Case {
@@ -542,13 +543,14 @@ TEST(VamasRead, IntensityKindFollowsSignalModeAndUnits)
         const char* units;
         bool counted;
         bool perSecond;
+        const char* unit;
     } cases[] = {
-        {"pulse counting", "intensity", "d", true, false},
-        {"pulse counting", "count rate", "c/s", true, true},
-        {"analogue", "Intensity", "d", false, false},
-        {"", "counts", "d", true, false},
-        {"", "Counts per Second", "d", true, true},
-        {"analogue", "current", "nA", false, false},
+        {"pulse counting", "intensity", "d", true, false, ""},
+        {"pulse counting", "count rate", "c/s", true, true, "c/s"},
+        {"analogue", "Intensity", "d", false, false, ""},
+        {"", "counts", "d", true, false, "counts"},
+        {"", "Counts per Second", "d", true, true, "c/s"},
+        {"analogue", "current", "nA", false, false, "nA"},
     };
     for (const Case& test : cases) {
         VamasText file;
@@ -560,6 +562,7 @@ TEST(VamasRead, IntensityKindFollowsSignalModeAndUnits)
         ASSERT_TRUE(read.ok) << test.label << ": " << Describe(read);
         EXPECT_EQ(read.blocks[0].counted, test.counted) << test.signalMode << " " << test.label;
         EXPECT_EQ(read.blocks[0].perSecond, test.perSecond) << test.signalMode << " " << test.label;
+        EXPECT_EQ(read.blocks[0].intensityUnit, test.unit) << test.label;
         EXPECT_NEAR(read.blocks[0].secondsPerPoint, 0.2, 1e-12) << test.label;
     }
 }

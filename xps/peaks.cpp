@@ -49,7 +49,10 @@
 //    from its running median go twice further down than up has its sharp
 //    features pointing down (dips: a trace upside down, a difference): the
 //    lines of a photoelectron spectrum stand up from their background, so
-//    such a block has none. The heights reported stay those above SNIP.
+//    such a block has none. A group of lines lifts the medians to its own
+//    height; a top of the group that stands above the chord of the data
+//    around it at its own scale is a line all the same (a straight ramp lies
+//    on its chord). The heights reported stay those above SNIP.
 #include "peaks.h"
 
 #include <float.h>
@@ -584,6 +587,30 @@ bool PointsDown(const std::vector<double>& smoothed, size_t halfWindow)
     return below > SPECTRA_DIPS_OVER_LINES * above;
 }
 
+// Whether the top stands drop above the chord of the data around it at
+// some scale: the straight line between the medians of the smoothed data
+// reach points to either side, reach a quarter, a half and the whole of
+// halfWindow. A line in a group on a steep background (W 4d5/2 between S 2s
+// and W 4d3/2, a shoulder of the rising data) stands above the chord at its
+// own width while the group lifts the running medians to its height; a
+// straight ramp lies on its chord at every scale, and a step's corner, which
+// stands above it, has a plateau side (HasPlateauSide).
+bool StandsAboveChord(const std::vector<double>& smoothed, size_t top, double topValue,
+                      size_t halfWindow, double drop)
+{
+    size_t n = smoothed.size();
+    for (size_t reach : {halfWindow / 4, halfWindow / 2, halfWindow}) {
+        size_t side = std::max<size_t>(reach / 4, 1);
+        if (reach < 2 || top < reach + side || top + reach + side >= n)
+            continue;
+        double below = SampledMedian(smoothed, top - reach - side, 2 * side + 1);
+        double above = SampledMedian(smoothed, top + reach - side, 2 * side + 1);
+        if (topValue - (below + above) / 2 >= drop)
+            return true;
+    }
+    return false;
+}
+
 std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<double>& smoothed,
                                       const std::vector<double>& background,
                                       const NoiseModel& noise, size_t window, size_t smoothing)
@@ -613,7 +640,9 @@ std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<doub
         double level = LevelAround(smoothed, top, levelWindow);
         // The top's neighbours only: a wider window lets noise stand higher.
         double topValue = TopWithinData(trace.intensity, smoothed, top, 1);
-        if (!(topValue - level >= SPECTRA_MIN_LEVEL_DEVIATIONS * sigma))
+        if (!(topValue - level >= SPECTRA_MIN_LEVEL_DEVIATIONS * sigma) &&
+            !StandsAboveChord(smoothed, top, topValue, levelWindow,
+                              SPECTRA_MIN_PROMINENCE * sigma))
             continue;
         if (HasPlateauSide(smoothed, top, topValue, smoothing + 1, levelWindow,
                            SPECTRA_PLATEAU_DEVIATIONS * sigma))
@@ -735,8 +764,9 @@ std::string DescribePeakSearch()
            OneDecimal(SPECTRA_MIN_LEVEL_DEVIATIONS) +
            " sigma above the lowest running median of the data over half-windows of " +
            OneDecimal(SPECTRA_LEVEL_EV) + ", " + OneDecimal(2 * SPECTRA_LEVEL_EV) + " and " +
-           OneDecimal(4 * SPECTRA_LEVEL_EV) +
-           " eV, and not be the corner of a side that stays within " +
+           OneDecimal(4 * SPECTRA_LEVEL_EV) + " eV, or " + OneDecimal(SPECTRA_MIN_PROMINENCE) +
+           " sigma above the chord of the data a quarter, a half or all of the first to either "
+           "side (a line in a group), and not be the corner of a side that stays within " +
            OneDecimal(SPECTRA_PLATEAU_DEVIATIONS) +
            " sigma of it at all three: steps, ramps and the ground between dips are no lines; "
            "a block whose departures below that median outweigh those above " +

@@ -21,12 +21,17 @@ enum {
     PICTURE_HEIGHT = 400,
     PICTURE_LEFT = 40,
     PICTURE_RIGHT = 920,
-    PICTURE_TOP = 40,
     PICTURE_AXIS = 330,
     PICTURE_PEAK_TOP = 230,
     PICTURE_LABEL_BASE = 216, // the list's labels read upwards from here
     PICTURE_LABEL_TOP = 32,   // to at most here, under the title
+    PICTURE_TITLE_BASE = 24,  // the title's first row
+    PICTURE_TITLE_ROW = 18,
+    PICTURE_LABEL_MOST = 48, // characters: longer than any line's label
+    PICTURE_UNIT_MOST = 16,
 };
+// The width of a character of the title (font-size 14), a little generous.
+const double PICTURE_TITLE_CHARACTER_WIDTH = 8.2;
 
 // One colour per element rank, then again; grey for what nothing explains.
 const char* const PICTURE_COLOURS[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
@@ -39,6 +44,23 @@ const char* Colour(int rank)
     if (rank < 0)
         return PICTURE_GREY;
     return PICTURE_COLOURS[rank % (int)(sizeof PICTURE_COLOURS / sizeof PICTURE_COLOURS[0])];
+}
+
+// An element named on a small margin is drawn fainter than a confirmed one.
+std::string Opacity(const SurveyPicture& picture, int rank)
+{
+    bool possible = rank >= 0 && (size_t)rank < picture.possible.size() &&
+                    picture.possible[(size_t)rank];
+    return possible ? " opacity=\"0.45\"" : "";
+}
+
+// Everything below the title, moved down by offset px (a title of several
+// rows, a label band taller than its place).
+std::string ShiftDown(const std::string& body, int offset)
+{
+    if (offset <= 0)
+        return body;
+    return "<g transform=\"translate(0," + std::to_string(offset) + ")\">\n" + body + "</g>\n";
 }
 
 // Whether a character may stand in the picture's text: XML 1.0 allows it
@@ -113,6 +135,73 @@ std::string Number(double value)
     return FormatNumber(value, 1);
 }
 
+// The ticks of an axis: the whole multiples of a round step between low and
+// high. Counting them in whole steps writes the one at zero "0", never
+// "-0.0", and ends even where the step is too small to move a large number.
+struct Ticks {
+    long long first; // first x step is the lowest tick
+    long long last;
+    double step;
+    int decimals; // that the step needs
+};
+
+Ticks ChooseTicks(double low, double high)
+{
+    Ticks ticks = {1, 0, 1, 0}; // none
+    double step = TickStep(high - low);
+    double first = ceil(low / step);
+    double last = floor(high / step);
+    if (!(step > 0) || !(fabs(first) < 1e15) || !(fabs(last) < 1e15))
+        return ticks;
+    ticks.first = (long long)first;
+    ticks.last = (long long)last;
+    ticks.step = step;
+    ticks.decimals = step >= 1 ? 0 : std::min((int)ceil(-log10(step) - 1e-9), 17);
+    return ticks;
+}
+
+std::string TickText(const Ticks& ticks, long long i)
+{
+    return FormatNumber((double)i * ticks.step, ticks.decimals);
+}
+
+// The picture's title at its top, wrapped at spaces (a word longer than a
+// row, at its characters) so that it never runs off the right edge; returns
+// the height its rows beyond the first take.
+int DrawTitle(const std::string& title, std::string* svg)
+{
+    const size_t most = (size_t)((PICTURE_WIDTH - 10 - PICTURE_LEFT) / PICTURE_TITLE_CHARACTER_WIDTH);
+    std::vector<std::string> rows(1);
+    size_t rowCharacters = 0;
+    for (size_t at = 0; at < title.size();) {
+        size_t end = std::min(title.find(' ', at), title.size());
+        std::string word = title.substr(at, end - at);
+        size_t characters = CountCharacters(word);
+        if (rowCharacters > 0 && rowCharacters + 1 + characters > most) {
+            rows.push_back("");
+            rowCharacters = 0;
+        } else if (rowCharacters > 0) {
+            rows.back() += ' ';
+            rowCharacters++;
+        }
+        for (size_t w = 0; w < word.size(); w++) {
+            bool starts = ((unsigned char)word[w] & 0xC0) != 0x80;
+            if (starts && rowCharacters == most) {
+                rows.push_back("");
+                rowCharacters = 0;
+            }
+            rows.back() += word[w];
+            rowCharacters += starts;
+        }
+        at = end + 1;
+    }
+    for (size_t r = 0; r < rows.size(); r++)
+        *svg += "<text class=\"title\" x=\"" + Number(PICTURE_LEFT) + "\" y=\"" +
+                Number(PICTURE_TITLE_BASE + (double)(r * PICTURE_TITLE_ROW)) +
+                "\" font-size=\"14\">" + EscapeXml(rows[r]) + "</text>\n";
+    return (int)((rows.size() - 1) * PICTURE_TITLE_ROW);
+}
+
 Axis ChooseAxis(const SurveyPicture& picture)
 {
     double low = 1e12;
@@ -134,13 +223,13 @@ void DrawAxis(const Axis& axis, int baseline, std::string* svg)
 {
     *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(baseline) + "\" x2=\"" +
             Number(PICTURE_RIGHT) + "\" y2=\"" + Number(baseline) + "\" stroke=\"black\"/>\n";
-    double step = TickStep(axis.high - axis.low);
-    for (double tick = ceil(axis.low / step) * step; tick <= axis.high; tick += step) {
-        std::string x = Number(PlaceX(axis, tick));
+    Ticks ticks = ChooseTicks(axis.low, axis.high);
+    for (long long i = ticks.first; i <= ticks.last; i++) {
+        std::string x = Number(PlaceX(axis, (double)i * ticks.step));
         *svg += "<line x1=\"" + x + "\" y1=\"" + Number(baseline) + "\" x2=\"" + x + "\" y2=\"" +
                 Number(baseline + 6) + "\" stroke=\"black\"/>\n";
-        *svg += "<text x=\"" + x + "\" y=\"" + Number(baseline + 20) +
-                "\" text-anchor=\"middle\">" + Number(tick) + "</text>\n";
+        *svg += "<text class=\"tick\" x=\"" + x + "\" y=\"" + Number(baseline + 20) +
+                "\" text-anchor=\"middle\">" + TickText(ticks, i) + "</text>\n";
     }
     *svg += "<text x=\"" + Number((PICTURE_LEFT + PICTURE_RIGHT) / 2) + "\" y=\"" +
             Number(baseline + 45) +
@@ -157,12 +246,14 @@ void DrawMissingLines(const SurveyPicture& picture, const Axis& axis, std::strin
             continue;
         double x = PlaceX(axis, energy);
         const char* colour = Colour(mark.rank);
+        std::string opacity = Opacity(picture, mark.rank);
         *svg += "<line x1=\"" + Number(x) + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" +
                 Number(x) + "\" y2=\"" + Number(PICTURE_AXIS - 60) + "\" stroke=\"" + colour +
-                "\" stroke-dasharray=\"4 3\"/>\n";
+                "\" stroke-dasharray=\"4 3\"" + opacity + "/>\n";
         *svg += "<polygon points=\"" + Number(x - 5) + "," + Number(PICTURE_AXIS - 70) + " " +
                 Number(x + 5) + "," + Number(PICTURE_AXIS - 70) + " " + Number(x) + "," +
-                Number(PICTURE_AXIS - 60) + "\" fill=\"none\" stroke=\"" + colour + "\"><title>" +
+                Number(PICTURE_AXIS - 60) + "\" fill=\"none\" stroke=\"" + colour + "\"" + opacity +
+                "><title>" +
                 EscapeXml(mark.label) + " expected at " +
                 FormatHundredths(RoundToHundredths(mark.energy), false) +
                 ", no peak</title></polygon>\n";
@@ -184,9 +275,6 @@ enum {
 // The width of a character at font-size 11 in a sans-serif font, a little
 // generous, so that a label's length is never under-estimated.
 const double SPECTRUM_CHARACTER_WIDTH = 6.8;
-// A label longer than its band is cut (a data file's line text may be long).
-const size_t SPECTRUM_LABEL_CHARACTERS =
-    (size_t)((SPECTRUM_LABEL_BASE - SPECTRUM_LABEL_TOP) / SPECTRUM_CHARACTER_WIDTH);
 
 // The curve's extent in each pixel column of the plot: a spectrum of many
 // more points than columns is drawn from these, and labels stand on them.
@@ -245,6 +333,59 @@ double PlaceY(const Scale& scale, double value)
            (value - scale.low) / (scale.high - scale.low) * (SPECTRUM_AXIS - SPECTRUM_PLOT_TOP);
 }
 
+// Text cut to most characters, the last an ellipsis.
+std::string CutText(const std::string& text, size_t most)
+{
+    std::string cut;
+    size_t characters = 0;
+    for (char c : text) {
+        bool starts = ((unsigned char)c & 0xC0) != 0x80;
+        if (starts && ++characters > most - 1)
+            break;
+        cut += c;
+    }
+    return cut + "\xE2\x80\xA6"; // ellipsis
+}
+
+// A power of ten as superscript digits: "³", "⁻⁶".
+std::string Superscript(int power)
+{
+    static const char* const DIGITS[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                         "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+    std::string text = power < 0 ? "\u207b" : "";
+    for (char digit : std::to_string(power < 0 ? -power : power))
+        text += DIGITS[digit - '0'];
+    return text;
+}
+
+// The intensity axis: ticks in thousands, millions or thousandths of the
+// file's unit, so that no tick's number is wider than the margin, and the
+// axis named with the unit and the power of ten. A unit the file spells
+// at length is cut: it is the file's text, not ours.
+void DrawIntensityAxis(const PictureCurve& curve, const Scale& scale, std::string* svg)
+{
+    double largest = std::max(fabs(scale.low), fabs(scale.high));
+    int power = largest > 0 ? 3 * (int)floor(log10(largest) / 3) : 0;
+    double factor = pow(10, power);
+    Ticks ticks = ChooseTicks(scale.low / factor, scale.high / factor);
+    for (long long i = ticks.first; i <= ticks.last; i++) {
+        std::string y = Number(PlaceY(scale, (double)i * ticks.step * factor));
+        *svg += "<line x1=\"" + Number(PICTURE_LEFT - 4) + "\" y1=\"" + y + "\" x2=\"" +
+                Number(PICTURE_LEFT) + "\" y2=\"" + y + "\" stroke=\"black\"/>\n";
+        *svg += "<text class=\"tick\" x=\"" + Number(PICTURE_LEFT - 6) + "\" y=\"" + y +
+                "\" dy=\"3\" text-anchor=\"end\" font-size=\"10\">" + TickText(ticks, i) +
+                "</text>\n";
+    }
+    std::string unit = curve.unit;
+    if (CountCharacters(unit) > PICTURE_UNIT_MOST)
+        unit = CutText(unit, PICTURE_UNIT_MOST);
+    std::string scaled = power == 0 ? "" : "10" + Superscript(power);
+    std::string named = scaled.empty() || unit.empty() ? scaled + unit : scaled + " " + unit;
+    *svg += "<text class=\"axis-name\" transform=\"translate(12," + Number(SPECTRUM_AXIS) +
+            ") rotate(-90)\">Intensity" + (named.empty() ? "" : " (" + EscapeXml(named) + ")") +
+            "</text>\n";
+}
+
 // The measured curve (one point per column, or the column's low and high
 // when it holds several) and the background, dashed.
 void DrawCurve(const PictureCurve& curve, const Axis& axis, const Columns& columns,
@@ -277,8 +418,7 @@ void DrawCurve(const PictureCurve& curve, const Axis& axis, const Columns& colum
     *svg += "<line x1=\"" + Number(PICTURE_LEFT) + "\" y1=\"" + Number(SPECTRUM_PLOT_TOP) +
             "\" x2=\"" + Number(PICTURE_LEFT) + "\" y2=\"" + Number(SPECTRUM_AXIS) +
             "\" stroke=\"black\"/>\n";
-    *svg += "<text transform=\"translate(" + Number(PICTURE_LEFT - 8) + "," +
-            Number(SPECTRUM_AXIS) + ") rotate(-90)\">Intensity</text>\n";
+    DrawIntensityAxis(curve, scale, svg);
 }
 
 // Each area quantified, between the curve and its background, shaded in
@@ -350,22 +490,21 @@ std::vector<double> SpreadLabels(const std::vector<double>& wished, double gap, 
     return places;
 }
 
-// The label of a peak: cut to its band of most characters.
-std::string LabelText(const PicturePeak& peak, size_t most)
+// The label of a peak, its line and energy. The label band grows to hold
+// the longest; only a text longer than any line's label is cut.
+std::string LabelText(const PicturePeak& peak)
 {
     std::string text = peak.label + " " + FormatHundredths(RoundToHundredths(peak.energy), false);
-    if (CountCharacters(text) > most) {
-        std::string cut;
-        size_t characters = 0;
-        for (char c : text) {
-            bool starts = ((unsigned char)c & 0xC0) != 0x80;
-            if (starts && ++characters > most - 1)
-                break;
-            cut += c;
-        }
-        text = cut + "\xE2\x80\xA6"; // ellipsis
-    }
-    return text;
+    return CountCharacters(text) > PICTURE_LABEL_MOST ? CutText(text, PICTURE_LABEL_MOST) : text;
+}
+
+// How far the label band must rise above its base for the longest label.
+double LabelRise(const SurveyPicture& picture, const std::vector<size_t>& labelled)
+{
+    size_t longest = 0;
+    for (size_t i : labelled)
+        longest = std::max(longest, CountCharacters(LabelText(picture.peaks[i])));
+    return ceil((double)longest * SPECTRUM_CHARACTER_WIDTH);
 }
 
 // Whether a mark at x in colour is drawn for the first time: marks that fall
@@ -400,8 +539,9 @@ std::vector<size_t> ChooseLabelled(const std::vector<PicturePeak>& peaks)
 
 // Each peak: a mark on the curve; each labelled one a leader up to its
 // label, which reads upwards from the label band's base.
-void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Columns& columns,
-                       const Scale& scale, std::string* svg)
+void DrawSpectrumPeaks(const SurveyPicture& picture, const std::vector<size_t>& labelled,
+                       const Axis& axis, const Columns& columns, const Scale& scale,
+                       std::string* svg)
 {
     std::set<std::pair<long, int>> drawn;
     for (const PicturePeak& peak : picture.peaks) {
@@ -412,9 +552,8 @@ void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Col
         bool explained = peak.rank >= 0;
         *svg += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"3\" fill=\"" +
                 (explained ? Colour(peak.rank) : "white") + "\" stroke=\"" + Colour(peak.rank) +
-                "\"/>\n";
+                "\"" + Opacity(picture, peak.rank) + "/>\n";
     }
-    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
     std::vector<double> wished;
     for (size_t i : labelled)
         wished.push_back(PlaceX(axis, picture.peaks[i].energy));
@@ -425,22 +564,24 @@ void DrawSpectrumPeaks(const SurveyPicture& picture, const Axis& axis, const Col
         double x = wished[k];
         double y = PlaceY(scale, CurveTop(columns, x)) - 10;
         const char* colour = Colour(peak.rank);
+        std::string opacity = Opacity(picture, peak.rank);
         *svg += "<polyline points=\"" + Number(x) + "," + Number(y) + " " + Number(x) + "," +
                 Number(SPECTRUM_LABEL_BASE + 12) + " " + Number(places[k]) + "," +
                 Number(SPECTRUM_LABEL_BASE + 3) + "\" fill=\"none\" stroke=\"" + colour +
-                "\" stroke-width=\"0.6\"/>\n";
+                "\" stroke-width=\"0.6\"" + opacity + "/>\n";
         // Rotated text extends left of its anchor by its ascent: centre it on the place.
         *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
                 Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
-                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
-                EscapeXml(LabelText(peak, SPECTRUM_LABEL_CHARACTERS)) + "</text>\n";
+                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\"" + opacity + ">" +
+                EscapeXml(LabelText(peak)) + "</text>\n";
     }
 }
 
 // A list of peaks: each a vertical line from the axis in its element's
 // colour, and labels spread and capped as a spectrum's are, each joined to
 // its line by a leader.
-void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
+void DrawPeaks(const SurveyPicture& picture, const std::vector<size_t>& labelled, const Axis& axis,
+               std::string* svg)
 {
     std::set<std::pair<long, int>> drawn;
     for (const PicturePeak& peak : picture.peaks) {
@@ -449,26 +590,25 @@ void DrawPeaks(const SurveyPicture& picture, const Axis& axis, std::string* svg)
             continue;
         *svg += "<line x1=\"" + Number(x) + "\" y1=\"" + Number(PICTURE_AXIS) + "\" x2=\"" +
                 Number(x) + "\" y2=\"" + Number(PICTURE_PEAK_TOP) + "\" stroke=\"" +
-                Colour(peak.rank) + "\" stroke-width=\"2\"/>\n";
+                Colour(peak.rank) + "\" stroke-width=\"2\"" + Opacity(picture, peak.rank) + "/>\n";
     }
-    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
     std::vector<double> wished;
     for (size_t i : labelled)
         wished.push_back(PlaceX(axis, picture.peaks[i].energy));
     std::vector<double> places =
         SpreadLabels(wished, SPECTRUM_LABEL_GAP, PICTURE_LEFT + 4, PICTURE_RIGHT - 4);
-    const size_t most =
-        (size_t)((PICTURE_LABEL_BASE - PICTURE_LABEL_TOP) / SPECTRUM_CHARACTER_WIDTH);
     for (size_t k = 0; k < labelled.size(); k++) {
         const PicturePeak& peak = picture.peaks[labelled[k]];
         const char* colour = Colour(peak.rank);
+        std::string opacity = Opacity(picture, peak.rank);
         *svg += "<polyline points=\"" + Number(wished[k]) + "," + Number(PICTURE_PEAK_TOP) + " " +
                 Number(places[k]) + "," + Number(PICTURE_LABEL_BASE + 3) +
-                "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.6\"/>\n";
+                "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.6\"" + opacity +
+                "/>\n";
         *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
                 Number(PICTURE_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
-                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\">" +
-                EscapeXml(LabelText(peak, most)) + "</text>\n";
+                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\"" + opacity + ">" +
+                EscapeXml(LabelText(peak)) + "</text>\n";
     }
 }
 
@@ -478,7 +618,8 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
 {
     std::vector<std::pair<std::string, int>> entries;
     for (size_t rank = 0; rank < picture.elements.size(); rank++)
-        entries.push_back({picture.elements[rank], (int)rank});
+        entries.push_back({picture.elements[rank] + (Opacity(picture, (int)rank).empty() ? "" : " (possible)"),
+                           (int)rank});
     // The grey mark, when a peak is drawn grey.
     for (const PicturePeak& peak : picture.peaks)
         if (peak.rank < 0) {
@@ -494,11 +635,12 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
             y += SPECTRUM_LEGEND_ROW;
         }
         const char* colour = Colour(entry.second);
+        std::string opacity = Opacity(picture, entry.second);
         *svg += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y - 10) +
                 "\" width=\"12\" height=\"12\" fill=\"" + (entry.second >= 0 ? colour : "white") +
-                "\" stroke=\"" + colour + "\"/>\n";
-        *svg += "<text class=\"legend\" x=\"" + Number(x + 18) + "\" y=\"" + Number(y) + "\">" +
-                EscapeXml(entry.first) + "</text>\n";
+                "\" stroke=\"" + colour + "\"" + opacity + "/>\n";
+        *svg += "<text class=\"legend\" x=\"" + Number(x + 18) + "\" y=\"" + Number(y) + "\"" +
+                opacity + ">" + EscapeXml(entry.first) + "</text>\n";
         x += width;
     }
     *svg +=
@@ -516,20 +658,24 @@ std::string DrawSpectrum(const SurveyPicture& picture)
     Axis axis = {*range.first, *range.second > *range.first ? *range.second : *range.first + 1};
     Columns columns = GatherColumns(curve, axis);
     Scale scale = ChooseScale(curve);
-    std::string body = "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(24) +
-                       "\" font-size=\"14\">" + EscapeXml(picture.title) + "</text>\n";
+    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
+    std::string title;
+    int offset = DrawTitle(picture.title, &title);
+    offset += (int)std::max(
+        LabelRise(picture, labelled) - (SPECTRUM_LABEL_BASE - SPECTRUM_LABEL_TOP), 0.0);
+    std::string body;
     DrawAreas(picture, axis, scale, &body);
     DrawCurve(curve, axis, columns, scale, &body);
     DrawAxis(axis, SPECTRUM_AXIS, &body);
-    DrawSpectrumPeaks(picture, axis, columns, scale, &body);
-    int height = DrawLegend(picture, &body);
+    DrawSpectrumPeaks(picture, labelled, axis, columns, scale, &body);
+    int height = DrawLegend(picture, &body) + offset;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
            std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
            "\" font-family=\"sans-serif\" font-size=\"12\">\n"
            "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           body + "</svg>\n";
+           title + ShiftDown(body, offset) + "</svg>\n";
 }
 
 } // namespace
@@ -539,20 +685,25 @@ std::string DrawSurvey(const SurveyPicture& picture)
     if (!picture.curve.energy.empty())
         return DrawSpectrum(picture);
     Axis axis = ChooseAxis(picture);
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      Number(PICTURE_WIDTH) + "\" height=\"" + Number(PICTURE_HEIGHT) +
-                      "\" viewBox=\"0 0 " + std::to_string(PICTURE_WIDTH) + " " +
-                      std::to_string(PICTURE_HEIGHT) +
-                      "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-                      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + Number(PICTURE_LEFT) + "\" y=\"" + Number(PICTURE_TOP - 16) +
-           "\" font-size=\"14\">" + EscapeXml(picture.title) +
-           " (grey: unexplained; triangles: expected lines with no peak)</text>\n";
-    DrawAxis(axis, PICTURE_AXIS, &svg);
-    DrawMissingLines(picture, axis, &svg);
-    DrawPeaks(picture, axis, &svg);
-    return svg + "</svg>\n";
+    std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
+    std::string title;
+    int offset =
+        DrawTitle(picture.title + " (grey: unexplained; triangles: expected lines with no peak)",
+                  &title);
+    offset += (int)std::max(
+        LabelRise(picture, labelled) - (PICTURE_LABEL_BASE - PICTURE_LABEL_TOP), 0.0);
+    std::string body;
+    DrawAxis(axis, PICTURE_AXIS, &body);
+    DrawMissingLines(picture, axis, &body);
+    DrawPeaks(picture, labelled, axis, &body);
+    int height = PICTURE_HEIGHT + offset;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
+           std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
+           title + ShiftDown(body, offset) + "</svg>\n";
 }
 
 namespace
@@ -565,6 +716,7 @@ PictureCurve DescribeCurve(const SpectrumBlock& block, const PeakSearchCurves& c
     curve.energy = block.binding;
     curve.intensity = block.intensity;
     curve.background = curves.background;
+    curve.unit = block.intensityUnit;
     return curve;
 }
 
@@ -581,6 +733,7 @@ SurveyPicture DescribeSurveyPicture(const SurveyAnalysis& analysis, const Spectr
         const IdentifiedElement& element = found.elements[rank];
         std::string symbol = SymbolOf(element.z);
         picture.elements.push_back(symbol);
+        picture.possible.push_back(element.possible);
         for (const IdentifiedLine& line : element.lines) {
             double height = analysis.heights.empty() ? 0 : analysis.heights[line.peak];
             picture.peaks.push_back(

@@ -34,6 +34,7 @@ struct PictureCurve {
     std::vector<double> energy; // binding, eV
     std::vector<double> intensity;
     std::vector<double> background; // as the peak search found it
+    std::string unit;               // of the intensity, as the file gives it; "" not said
 };
 
 // An area quantified: the curve over a window and the background under it,
@@ -51,6 +52,7 @@ struct SurveyPicture {
     std::vector<PictureMark> missing;
     PictureCurve curve;                // empty: a list of peaks, drawn as lines
     std::vector<std::string> elements; // by rank, for a spectrum's legend
+    std::vector<bool> possible;        // by rank: named on a small margin, drawn fainter
     std::vector<PictureArea> areas;    // with a curve: the areas quantified
 };
 

@@ -153,6 +153,7 @@ bool FinishXyBlock(XyReader* reader)
             value /= (double)built->scans;
     block.counted = built->counted;
     block.perSecond = built->perSecond;
+    block.intensityUnit = !built->counted ? "" : built->perSecond ? "c/s" : "counts";
     size_t scans = built->scans > 1 ? built->scans : (size_t)(region.scans > 1 ? region.scans : 1);
     block.secondsPerPoint = region.dwell > 0 ? region.dwell * (double)scans : 0;
     block.firstLine = region.line;

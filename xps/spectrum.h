@@ -22,6 +22,7 @@ struct SpectrumBlock {
     double secondsPerPoint;        // dwell time per point when known (cps x s = counts); 0 unknown
     size_t firstLine;              // the block's first line in the file, for messages
     bool perSecond;                // intensities are per second (c/s): x secondsPerPoint = counts
+    std::string intensityUnit;     // the intensity's unit as the file writes it; "" not said
     std::string species;           // the element or species measured ("Fe", "C"); "" unknown
     std::string transition;        // the line or transition measured ("2p", "1s"); "" unknown
     // The analyser's transmission per point, when the file carries it (a

@@ -585,6 +585,12 @@ void DescribeVamasIntensity(const VamasBlockState& state, const VamasVariable& i
         EqualsIgnoringCase(units, "c/s") || ContainsIgnoringCase(intensity.label, "per second");
     bool mentionsCounts = block->perSecond || ContainsIgnoringCase(intensity.label, "count") ||
                           ContainsIgnoringCase(intensity.units, "count");
+    // "d" is ISO 14976's code for a quantity without a unit; the label may
+    // still say counts or counts per second.
+    if (!EqualsIgnoringCase(units, "d"))
+        block->intensityUnit = intensity.units;
+    else if (mentionsCounts)
+        block->intensityUnit = block->perSecond ? "c/s" : "counts";
     block->counted = ContainsIgnoringCase(state.signalMode, "pulse counting") ||
                      (mentionsCounts && !ContainsIgnoringCase(state.signalMode, "analog"));
     bool timeKnown = !IsUnknownValue(state.collectionTime) && state.collectionTime > 0;
