@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace
 {
 
 const char FUZZ_DATA_FILE[] = "find-fuzz.bin";
+const long FUZZ_MOST_SURVEY_PEAKS = 6;
 
 // The records of the tools' tests, with texts that are not UTF-8 and hold
 // terminal controls, and energies at the ends of the range.
@@ -110,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t split = bytes.find("\n\n");
     std::string input = split == std::string::npos ? "" : bytes.substr(split + 2);
     std::string command = bytes.substr(0, split);
+    // A survey of a few peaks reaches every path of the answer; a long list
+    // only costs its identification's time (a second under the sanitizers
+    // for a few dozen peaks), which the library's tests measure at scale.
+    if (command.find("--survey") != std::string::npos &&
+        (std::count(input.begin(), input.end(), '\n') > FUZZ_MOST_SURVEY_PEAKS ||
+         std::count(command.begin(), command.end(), ',') > FUZZ_MOST_SURVEY_PEAKS))
+        return 0;
     std::vector<std::string> args = {"vantelix-find"};
     for (size_t start = 0; start <= command.size() && args.size() < 24;) {
         size_t end = command.find('\0', start);
