@@ -540,15 +540,30 @@ TEST(SpectrumPicture, TitleTicksLabelsAndWeakElementsAreDrawnWhole)
         std::string axisName;
         std::vector<std::string> intensityTicks;
     } cases[] = {
-        {"a short title, counts in thousands", "a survey", 52000, "c/s", "Intensity (10\u00b3 c/s)",
+        {"a short title, counts in thousands",
+         "a survey",
+         52000,
+         "c/s",
+         "Intensity (10\u00b3 c/s)",
          {"0", "10", "20", "30", "40", "50"}},
-        {"a file's long name", std::string(120, 'x') + " block 0 " + std::string(300, 'y'), 180,
-         "", "Intensity", {"0", "50", "100", "150"}},
-        {"a title of words", "Survey of 10 peaks " + std::string(40 * 9, ' ') + "ok", 0.004,
-         "counts", "Intensity (10\u207b\u00b3 counts)",
+        {"a file's long name",
+         std::string(120, 'x') + " block 0 " + std::string(300, 'y'),
+         180,
+         "",
+         "Intensity",
+         {"0", "50", "100", "150"}},
+        {"a title of words",
+         "Survey of 10 peaks " + std::string(40 * 9, ' ') + "ok",
+         0.004,
+         "counts",
+         "Intensity (10\u207b\u00b3 counts)",
          {"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0"}},
-        {"a unit of a file's whim", "a survey", 5e6, std::string(200, 'u'),
-         "Intensity (10\u2076 " + std::string(15, 'u') + "\u2026)", {"0", "1", "2", "3", "4", "5"}},
+        {"a unit of a file's whim",
+         "a survey",
+         5e6,
+         std::string(200, 'u'),
+         "Intensity (10\u2076 " + std::string(15, 'u') + "\u2026)",
+         {"0", "1", "2", "3", "4", "5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,9 +621,12 @@ TEST_F(FindSpectrum, PictureMarksAugerLines)
                                              {95230, 0, "Cu", "2p1/2", "Cu"},
                                              {56800, 0, "Cu", "L3M45M45", "Cu"}})));
     // Copper's lines of weight and its strongest Auger line.
-    SyntheticSpectrum spectrum =
-        SyntheticSurvey({{1096.7, 1500, 3.5}, {932.7, 9000, 2.2}, {952.3, 4600, 2.4},
-                         {568.0, 3000, 3.0}, {122.5, 700, 3.0}, {75.1, 1700, 2.6}});
+    SyntheticSpectrum spectrum = SyntheticSurvey({{1096.7, 1500, 3.5},
+                                                  {932.7, 9000, 2.2},
+                                                  {952.3, 4600, 2.4},
+                                                  {568.0, 3000, 3.0},
+                                                  {122.5, 700, 3.0},
+                                                  {75.1, 1700, 2.6}});
     WriteText(Survey(), SpectrumText(MakeSyntheticBlock(spectrum), false, 0));
     std::string picture = TestFile(".svg");
     ToolRun run = Find({"--spectrum", Survey(), "--data", data, "--svg", picture});

@@ -303,7 +303,8 @@ TEST_F(FindOnDemoData, ALimitHidesElementsButNeverCallsTheirPeaksUnexplained)
     csv.insert(csv.end(), {"--format", "csv"});
     ToolRun limited = Find(csv);
     EXPECT_EQ(limited.out.find("284.20,+0.00,,,,unexplained"), std::string::npos) << limited.out;
-    EXPECT_NE(limited.out.find(",,,1.00,+0.00,,,,valence band\n"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find(",,,1.00,+0.00,,,,valence band\n"), std::string::npos)
+        << limited.out;
     EXPECT_NE(limited.out.find(",,,615.00,+0.00,,,,unexplained\n"), std::string::npos)
         << limited.out;
     EXPECT_EQ(limited.out.find(",C,"), std::string::npos) << limited.out;
@@ -366,8 +367,8 @@ TEST_F(FindOnDemoData, AShiftedSurveySpeaksOneScale)
 
 TEST_F(FindOnDemoData, SurveyPictureShowsPeaksMissingLinesAndTheFallingAxis)
 {
-    ToolRun run = Find(
-        {"--survey", "706.8:1000,719.9:500,52.8:300,1.0:50,900:200,615:100", "--svg", "survey.svg"});
+    ToolRun run = Find({"--survey", "706.8:1000,719.9:500,52.8:300,1.0:50,900:200,615:100", "--svg",
+                        "survey.svg"});
     ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
     std::vector<unsigned char> bytes = ReadBytes("survey.svg");
     std::string svg(bytes.begin(), bytes.end());

@@ -450,9 +450,8 @@ TEST(Find, AnyRecordTextGivesAWellFormedPicture)
         {50000, 5, "Zn", "4s\xff\x7f\xC2\x85", "Zn"},
         {60000, 6, "Ag", "3d5/2 \xCE\xB1", "Ag"},
     };
-    ASSERT_TRUE(WriteBytes("picture-text.bin",
-                           BuildImage(std::vector<FixtureRecord>(std::begin(records),
-                                                                 std::end(records)))));
+    ASSERT_TRUE(WriteBytes("picture-text.bin", BuildImage(std::vector<FixtureRecord>(
+                                                   std::begin(records), std::end(records)))));
     ToolRun run = Find({"--survey", "100,200,300,400,500,600", "--tol", "0.1", "--data",
                         "picture-text.bin", "--svg", "picture-text.svg"});
     ASSERT_EQ(run.status, EXIT_TOOL_OK) << run.err;
@@ -464,7 +463,8 @@ TEST(Find, AnyRecordTextGivesAWellFormedPicture)
     EXPECT_TRUE(IsWellFormedXml(svg, &problem)) << problem;
     for (const char* energy : {"100.00<", "200.00<", "300.00<", "400.00<", "500.00<", "600.00<"})
         EXPECT_NE(svg.find(energy), std::string::npos) << energy << " has no label\n" << svg;
-    for (const char* hostile : {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "<&>", "\x1b", "\x0b", "\x1f", "\xff"})
+    for (const char* hostile :
+         {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "<&>", "\x1b", "\x0b", "\x1f", "\xff"})
         EXPECT_EQ(svg.find(hostile), std::string::npos) << svg;
 }
 

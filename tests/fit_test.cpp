@@ -68,14 +68,8 @@ TEST(Fit, BoundsAndLinksHold)
         std::vector<double> truth;
         std::vector<double> expected;
     } cases[] = {
-        {"an upper bound caps a coefficient",
-         {GaussianColumn(30, 3, 0, 2)},
-         {5},
-         {2}},
-        {"nothing is negative",
-         {GaussianColumn(30, 3, 0, INFINITY)},
-         {-4},
-         {0}},
+        {"an upper bound caps a coefficient", {GaussianColumn(30, 3, 0, 2)}, {5}, {2}},
+        {"nothing is negative", {GaussianColumn(30, 3, 0, INFINITY)}, {-4}, {0}},
         // Apart, equal in norm: min (a-2)^2 + (b-4)^2 with b <= a meets at 3.
         {"a linked column stays within its ratio to its line, both moving",
          {GaussianColumn(20, 3, 0, INFINITY), GaussianColumn(40, 3, 0.5, 1.0, 0)},

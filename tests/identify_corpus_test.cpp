@@ -25,8 +25,8 @@ struct CorpusRow {
     std::string file;
     size_t block;
     std::vector<std::string> must, may, trap;
-    bool kinetic;         // the file's energies are kinetic ("--ke")
-    double photonEnergy;  // "--source N": the photon energy the file does not state
+    bool kinetic;        // the file's energies are kinetic ("--ke")
+    double photonEnergy; // "--source N": the photon energy the file does not state
 };
 
 // A block's element that the method does not find yet, with why: kept
@@ -94,8 +94,13 @@ std::vector<CorpusRow> ReadCorpus()
         std::vector<std::string> fields = SplitFields(line);
         if (fields.size() != 8)
             continue;
-        CorpusRow row = {fields[0],           std::stoul(fields[1]),    SplitWords(fields[3]),
-                         SplitWords(fields[4]), SplitWords(fields[5]), false, 0};
+        CorpusRow row = {fields[0],
+                         std::stoul(fields[1]),
+                         SplitWords(fields[3]),
+                         SplitWords(fields[4]),
+                         SplitWords(fields[5]),
+                         false,
+                         0};
         EXPECT_TRUE(ReadRowOptions(fields[7], &row)) << line;
         rows.push_back(row);
     }
@@ -142,7 +147,8 @@ TEST(SurveyCorpus, NamesWhatEachSampleHoldsAndLittleElseAtEveryTolerance)
     for (double tolerance : {0.0, 1.0, 2.0}) {
         SCOPED_TRACE(tolerance);
         size_t must = 0, found = 0, falselyNamed = 0;
-        printf("tolerance %s\n", tolerance == 0 ? "from the data" : std::to_string(tolerance).c_str());
+        printf("tolerance %s\n",
+               tolerance == 0 ? "from the data" : std::to_string(tolerance).c_str());
         for (size_t r = 0; r < rows.size(); r++) {
             const CorpusRow& row = rows[r];
             SCOPED_TRACE(row.file + " block " + std::to_string(row.block));
@@ -172,8 +178,8 @@ TEST(SurveyCorpus, NamesWhatEachSampleHoldsAndLittleElseAtEveryTolerance)
                    missed.c_str(), invented.c_str());
         }
         double perBlock = (double)falselyNamed / (double)rows.size();
-        printf("  %zu of %zu elements found, %zu false (%.2f a block)\n", found, must,
-               falselyNamed, perBlock);
+        printf("  %zu of %zu elements found, %zu false (%.2f a block)\n", found, must, falselyNamed,
+               perBlock);
         EXPECT_LE(perBlock, 0.25);
     }
 }

@@ -45,9 +45,9 @@ const IdentifiedElement* FindElement(const SurveyAnalysis& analysis, const std::
 SpectrumBlock ChargedCopper(double shift)
 {
     std::vector<SyntheticLine> lines = {
-        {1096.7, 1500, 3.5}, {932.7, 9000, 2.2}, {952.3, 4600, 2.4}, {568.0, 3000, 3.0},
-        {122.5, 700, 3.0},   {75.1, 1700, 2.6},  {284.8, 2500, 2.0}, {531.0, 4000, 2.2},
-        {976.0, 800, 4.0},
+        {1096.7, 1500, 3.5}, {932.7, 9000, 2.2}, {952.3, 4600, 2.4},
+        {568.0, 3000, 3.0},  {122.5, 700, 3.0},  {75.1, 1700, 2.6},
+        {284.8, 2500, 2.0},  {531.0, 4000, 2.2}, {976.0, 800, 4.0},
     };
     for (SyntheticLine& line : lines)
         line.binding += shift;

@@ -92,8 +92,8 @@ std::string RareText(const IdentifiedElement& element)
 std::string DescribeMainLine(const IdentifiedElement& element, const IdentifiedLine& line,
                              double tolerance)
 {
-    return "main line" + OffsetText(element, tolerance) + MarginText(element) +
-           RareText(element) + RivalText(element) + AbsentText(element) + UnderSamePeak(line);
+    return "main line" + OffsetText(element, tolerance) + MarginText(element) + RareText(element) +
+           RivalText(element) + AbsentText(element) + UnderSamePeak(line);
 }
 
 std::string Above(const IdentifiedLine& line)
@@ -153,8 +153,8 @@ std::string DescribeLineEvidence(const IdentifiedElement& element, const Identif
     case OUTCOME_LOSS:
         return "inelastic loss of " + Above(line);
     case OUTCOME_STATE:
-        return "a second chemical state of " + line.name + ", " + Energy(fabs(line.loss)) +
-               " eV " + (line.loss >= 0 ? "above" : "below") + " it";
+        return "a second chemical state of " + line.name + ", " + Energy(fabs(line.loss)) + " eV " +
+               (line.loss >= 0 ? "above" : "below") + " it";
     default:
         return "";
     }

@@ -178,9 +178,9 @@ void SolveBounded(const FitProblem& problem, const std::vector<FitColumn>& colum
         }
         for (size_t j = 0; j < columns.size(); j++)
             if (active[j] && !linked[j].empty() && c[j] > 0)
-                largest = std::max(largest, ScaleTogether(problem, columns, j, linked[j], &c,
-                                                          residual, &scratch) *
-                                                sqrt(norms[j]));
+                largest = std::max(
+                    largest, ScaleTogether(problem, columns, j, linked[j], &c, residual, &scratch) *
+                                 sqrt(norms[j]));
         // Done when a sweep improves the fit by less than a ten-thousandth.
         double squares = WeightedSquares(*residual, problem.weight);
         if (largest < 1e-6 || previous - squares <= 1e-4 * squares)

@@ -84,8 +84,9 @@ namespace
 
 // --- Parameters --------------------------------------------------------------------
 
-const double IDENTIFY_FIT_LOWEST = 12.0;     // eV: below, the valence band
-const double IDENTIFY_VALENCE_BAND = 15.0;   // peaks below: the valence band unless a line claims them
+const double IDENTIFY_FIT_LOWEST = 12.0; // eV: below, the valence band
+const double IDENTIFY_VALENCE_BAND =
+    15.0; // peaks below: the valence band unless a line claims them
 const double IDENTIFY_LOWEST_KINETIC = 20.0; // eV: the secondary electrons' edge
 const double IDENTIFY_OFFSET_LOW = -2.5;     // eV, a chemical shift below the reference
 const double IDENTIFY_OFFSET_HIGH = 6.5;     // eV, an oxide's main line above its metal's
@@ -98,8 +99,8 @@ const double IDENTIFY_CONFIRMING_SHARE = 0.15;
 // half as tall, at most three.
 const size_t IDENTIFY_ANCHORS = 3;
 const double IDENTIFY_ANCHOR_HEIGHT = 0.5;
-const double IDENTIFY_AUGER_OFFSET = 8.0;    // eV either way: Z+1 estimates
-const double IDENTIFY_AUGER_STEP = 1.0;      // eV between the Auger places tried
+const double IDENTIFY_AUGER_OFFSET = 8.0; // eV either way: Z+1 estimates
+const double IDENTIFY_AUGER_STEP = 1.0;   // eV between the Auger places tried
 const double IDENTIFY_BASELINE_FWHM = 40.0;
 const double IDENTIFY_BASELINE_SPACING = 20.0;
 // The baseline is fitted this many peak widths away from every peak.
@@ -284,7 +285,8 @@ void SetBaseWeights(FitSpectrum* spectrum, double photon, double shift)
     spectrum->base.assign(n, 0);
     for (size_t i = 0; i < n; i++) {
         double corrected = spectrum->energy[i] + shift;
-        if (corrected < IDENTIFY_FIT_LOWEST || photon - spectrum->energy[i] < IDENTIFY_LOWEST_KINETIC)
+        if (corrected < IDENTIFY_FIT_LOWEST ||
+            photon - spectrum->energy[i] < IDENTIFY_LOWEST_KINETIC)
             continue;
         double model = IDENTIFY_MODEL_ERROR * spectrum->local[i];
         double variance = spectrum->noise[i] * spectrum->noise[i] + model * model;
@@ -363,8 +365,8 @@ struct ModelLine {
 struct LineGroup {
     std::vector<ModelLine> lines; // strongest first
     double strength;
-    double share;     // of the main group
-    bool partner;     // the main line's spin-orbit partner
+    double share; // of the main group
+    bool partner; // the main line's spin-orbit partner
 };
 
 struct ElementModel {
@@ -428,10 +430,10 @@ std::vector<LineGroup> GroupLines(unsigned z, const IntensityModel& model, doubl
                                           std::min<double>(line.photo->width, resolution),
                                           LineUncertainty(line.photo, line.photo));
     };
-    const PhotoLine* main = std::max_element(kept.begin(), kept.end(), [&](const ModelLine& a,
-                                                                         const ModelLine& b) {
-                                return height(a) < height(b);
-                            })->photo;
+    const PhotoLine* main =
+        std::max_element(kept.begin(), kept.end(), [&](const ModelLine& a, const ModelLine& b) {
+            return height(a) < height(b);
+        })->photo;
     // Tabulated lifetime widths of some shallow levels (4d, 4p of heavy
     // elements) exceed what surveys show; a template broader than its peak
     // would predict intensity beside it, so no line is taken broader than
@@ -492,7 +494,15 @@ std::vector<ModelLine> ListAugerLines(unsigned z, const IntensityModel& model, d
 double ElementPriorOf(unsigned z)
 {
     switch (z) {
-    case 6: case 7: case 8: case 9: case 11: case 14: case 16: case 17: case 20:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 14:
+    case 16:
+    case 17:
+    case 20:
         return 0.5;
     default:
         return IsRare(z) ? 3.0 : 1.0;
@@ -531,8 +541,7 @@ std::vector<ElementModel> BuildModels(const IdentifySettings& settings,
 }
 
 struct Search;
-size_t NearestPeak(const Search& search, const SurveyInput& input, double measured,
-                   double within);
+size_t NearestPeak(const Search& search, const SurveyInput& input, double measured, double within);
 
 // --- Columns -----------------------------------------------------------------------------
 
@@ -553,8 +562,8 @@ FitColumn DrawColumn(const FitSpectrum& spectrum, const std::vector<Gaussian>& g
     std::vector<std::pair<size_t, size_t>> spans;
     for (const Gaussian& g : gaussians) {
         double reach = IDENTIFY_GAUSSIAN_REACH * g.fwhm;
-        auto first = std::lower_bound(spectrum.energy.begin(), spectrum.energy.end(),
-                                      g.centre - reach);
+        auto first =
+            std::lower_bound(spectrum.energy.begin(), spectrum.energy.end(), g.centre - reach);
         auto last = std::upper_bound(first, spectrum.energy.end(), g.centre + reach);
         if (first != last)
             spans.push_back({(size_t)(first - spectrum.energy.begin()),
@@ -611,8 +620,8 @@ enum ColumnKind {
 // What a column stands for.
 struct ColumnRole {
     ColumnKind kind;
-    size_t member;   // index among the chosen elements; SIZE_MAX for the baseline
-    size_t group;    // COLUMN_MAIN, COLUMN_GROUP: its group
+    size_t member; // index among the chosen elements; SIZE_MAX for the baseline
+    size_t group;  // COLUMN_MAIN, COLUMN_GROUP: its group
 };
 
 // The measured place of a line: reference + offset, less the shift.
@@ -717,25 +726,26 @@ void DrawElement(const FitSpectrum& spectrum, const ElementModel& model, const P
     for (const auto& family : weak)
         linked.push_back({COLUMN_AUGER, family.second, 0, IDENTIFY_WEAK_AUGER_HIGH});
     linked.push_back({COLUMN_SHAKE_UP,
-                      DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH), 0,
-                      IDENTIFY_SHAKE_UP_CAP});
-    linked.push_back({COLUMN_LOSS, DrawSatellite(model, at, shift, IDENTIFY_LOSS, IDENTIFY_LOSS_WIDTH),
-                      0, IDENTIFY_LOSS_CAP});
+                      DrawSatellite(model, at, shift, IDENTIFY_SHAKE_UP, IDENTIFY_SHAKE_UP_WIDTH),
+                      0, IDENTIFY_SHAKE_UP_CAP});
+    linked.push_back({COLUMN_LOSS,
+                      DrawSatellite(model, at, shift, IDENTIFY_LOSS, IDENTIFY_LOSS_WIDTH), 0,
+                      IDENTIFY_LOSS_CAP});
     if (model.plasmon > 0) {
         std::vector<Gaussian> plasmons =
             DrawSatellite(model, at, shift, model.plasmon, IDENTIFY_PLASMON_WIDTH);
-        for (Gaussian g : DrawSatellite(model, at, shift, 2 * model.plasmon,
-                                        2 * IDENTIFY_PLASMON_WIDTH)) {
+        for (Gaussian g :
+             DrawSatellite(model, at, shift, 2 * model.plasmon, 2 * IDENTIFY_PLASMON_WIDTH)) {
             g.area *= IDENTIFY_SECOND_PLASMON;
             plasmons.push_back(g);
         }
         linked.push_back({COLUMN_PLASMON, plasmons, 0, IDENTIFY_PLASMON_CAP});
         // The surface plasmon, at the bulk one's energy over the square root
         // of two, a column of its own: its strength follows the surface.
-        linked.push_back({COLUMN_PLASMON,
-                          DrawSatellite(model, at, shift, model.surfacePlasmon,
-                                        IDENTIFY_PLASMON_WIDTH),
-                          0, IDENTIFY_PLASMON_CAP});
+        linked.push_back(
+            {COLUMN_PLASMON,
+             DrawSatellite(model, at, shift, model.surfacePlasmon, IDENTIFY_PLASMON_WIDTH), 0,
+             IDENTIFY_PLASMON_CAP});
     }
     linked.push_back({COLUMN_LOWER_STATE,
                       DrawSatellite(model, at, shift, -IDENTIFY_SECOND_STATE, 0), 0,
@@ -815,8 +825,8 @@ std::vector<double> SubtractBaseline(const FitSpectrum& spectrum, const SurveyIn
 {
     FitProblem problem = {spectrum.net, spectrum.base};
     for (size_t k = 0; k < input.peaks.size(); k++) {
-        double width = input.widths.size() == input.peaks.size() ? input.widths[k]
-                                                                 : spectrum.resolution;
+        double width =
+            input.widths.size() == input.peaks.size() ? input.widths[k] : spectrum.resolution;
         double reach = std::max(width, spectrum.resolution) * IDENTIFY_BASELINE_MASK;
         auto first = std::lower_bound(spectrum.energy.begin(), spectrum.energy.end(),
                                       input.peaks[k] - reach);
@@ -904,8 +914,8 @@ void AppendElement(const Search& search, const Candidate& candidate, size_t memb
     auto found = search.drawn->find(key);
     if (found == search.drawn->end()) {
         DrawnElement drawn;
-        DrawElement(*search.spectrum, (*search.models)[candidate.model], candidate.at,
-                    search.shift, 0, &drawn.columns, &drawn.roles);
+        DrawElement(*search.spectrum, (*search.models)[candidate.model], candidate.at, search.shift,
+                    0, &drawn.columns, &drawn.roles);
         found = search.drawn->emplace(key, std::move(drawn)).first;
     }
     size_t first = columns->size();
@@ -941,8 +951,7 @@ bool IsSamePlacement(const Candidate& a, const Candidate& b)
 // and only the columns of new members, and of those whose points a new or
 // a removed member covers, are fitted again: the rest of the spectrum is
 // as the warm fit left it.
-FitState FitMembers(const Search& search, const std::vector<Member>& members,
-                    const FitState* warm)
+FitState FitMembers(const Search& search, const std::vector<Member>& members, const FitState* warm)
 {
     FitState state;
     state.members = members;
@@ -1018,8 +1027,7 @@ std::vector<double> PredictTerritory(const FitState& state, size_t member, size_
         // they hold no territory of their own.
         bool line = role.kind == COLUMN_MAIN || role.kind == COLUMN_GROUP ||
                     role.kind == COLUMN_MINOR || role.kind == COLUMN_AUGER;
-        if (role.member != SIZE_MAX && line &&
-            (role.member != member || role.kind == COLUMN_AUGER))
+        if (role.member != SIZE_MAX && line && (role.member != member || role.kind == COLUMN_AUGER))
             AddColumn(state.columns[j], state.coefficients[j], &model);
     }
     return model;
@@ -1081,8 +1089,8 @@ double MemberGainBound(const Search& search, const FitState& state, size_t m)
 }
 
 // A candidate's gain on the residual, in closed form (one column).
-double ScreenGain(const Search& search, const FitColumn& column, const std::vector<double>& residual,
-                  const std::vector<double>& weight)
+double ScreenGain(const Search& search, const FitColumn& column,
+                  const std::vector<double>& residual, const std::vector<double>& weight)
 {
     double dot = WeightedDotColumn(column, weight, residual);
     double norm = WeightedNormColumn(column, weight);
@@ -1110,7 +1118,8 @@ std::vector<size_t> ChooseAnchors(const ElementModel& model)
     std::vector<size_t> anchors;
     for (size_t g : order)
         if (anchors.size() < IDENTIFY_ANCHORS &&
-            GroupHeight(model.groups[g]) >= IDENTIFY_ANCHOR_HEIGHT * GroupHeight(model.groups[order[0]]))
+            GroupHeight(model.groups[g]) >=
+                IDENTIFY_ANCHOR_HEIGHT * GroupHeight(model.groups[order[0]]))
             anchors.push_back(g);
     return anchors;
 }
@@ -1165,9 +1174,8 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
         std::vector<double> offsets;
         for (size_t g : ChooseAnchors(model)) {
             const ModelLine& anchor = model.groups[g].lines.front();
-            if (!settings.lines.empty() &&
-                std::find(settings.lines.begin(), settings.lines.end(), anchor.photo->name) ==
-                    settings.lines.end())
+            if (!settings.lines.empty() && std::find(settings.lines.begin(), settings.lines.end(),
+                                                     anchor.photo->name) == settings.lines.end())
                 continue;
             for (double peak : input.peaks) {
                 double offset = peak + search.shift - anchor.reference;
@@ -1191,10 +1199,10 @@ std::vector<Candidate> ListCandidates(const Search& search, const SurveyInput& i
         if (offsets.size() > IDENTIFY_PLACEMENTS) {
             std::vector<std::pair<double, double>> ranked;
             for (double offset : offsets)
-                ranked.push_back({-ScreenGain(search,
-                                              DrawTemplate(spectrum, model, {offset, 0}, search.shift),
-                                              spectrum.net, weight),
-                                  offset});
+                ranked.push_back(
+                    {-ScreenGain(search, DrawTemplate(spectrum, model, {offset, 0}, search.shift),
+                                 spectrum.net, weight),
+                     offset});
             std::sort(ranked.begin(), ranked.end());
             offsets.clear();
             for (size_t k = 0; k < IDENTIFY_PLACEMENTS; k++)
@@ -1241,8 +1249,8 @@ std::vector<Candidate> Shortlist(const Search& search, const FitState& state,
         auto drawn = search.templates->find(key);
         if (drawn == search.templates->end())
             drawn = search.templates
-                        ->emplace(key, DrawTemplate(*search.spectrum, model, candidate.at,
-                                                    search.shift))
+                        ->emplace(key,
+                                  DrawTemplate(*search.spectrum, model, candidate.at, search.shift))
                         .first;
         double gain = ScreenGain(search, drawn->second, residual, weight) / Threshold(model);
         auto found = best.find(candidate.model);
@@ -1309,7 +1317,8 @@ FitState ChooseElements(const Search& search, const std::vector<Candidate>& cand
             break;
         FitState best;
         double bestNet = 0;
-        for (const Candidate& candidate : Shortlist(search, state, candidates, IDENTIFY_SHORTLIST)) {
+        for (const Candidate& candidate :
+             Shortlist(search, state, candidates, IDENTIFY_SHORTLIST)) {
             std::vector<Member> members = state.members;
             members.push_back({candidate, 0});
             FitState trial = FitMembers(search, members, &state);
@@ -1442,8 +1451,8 @@ PeakClaim ClaimPeak(const Search& search, const FitState& state, double measured
             for (const LineGroup& group : model.groups) {
                 if (group.share < IDENTIFY_SATELLITE_SHARE)
                     continue;
-                double place = Place(group.lines.front().reference, member.candidate.at.offset,
-                                     search.shift);
+                double place =
+                    Place(group.lines.front().reference, member.candidate.at.offset, search.shift);
                 double above = e - place;
                 if (above > -IDENTIFY_SECOND_STATE - 0.5 && above < nearest) {
                     nearest = above;
@@ -1525,8 +1534,7 @@ size_t FirstPeakFrom(const std::vector<size_t>& byEnergy, const SurveyInput& inp
 
 // The peak nearest to measured within within, or SIZE_MAX; of peaks as near,
 // the lower energy, then the first given.
-size_t NearestPeak(const Search& search, const SurveyInput& input, double measured,
-                   double within)
+size_t NearestPeak(const Search& search, const SurveyInput& input, double measured, double within)
 {
     const std::vector<size_t>& byEnergy = *search.byEnergy;
     size_t above = FirstPeakFrom(byEnergy, input, measured);
@@ -1536,9 +1544,8 @@ size_t NearestPeak(const Search& search, const SurveyInput& input, double measur
         size_t below = FirstPeakFrom(byEnergy, input, input.peaks[byEnergy[above - 1]]);
         best = byEnergy[below];
     }
-    if (above < byEnergy.size() &&
-        (best == SIZE_MAX ||
-         input.peaks[byEnergy[above]] - measured < measured - input.peaks[best]))
+    if (above < byEnergy.size() && (best == SIZE_MAX || input.peaks[byEnergy[above]] - measured <
+                                                            measured - input.peaks[best]))
         best = byEnergy[above];
     return best != SIZE_MAX && fabs(input.peaks[best] - measured) <= within ? best : SIZE_MAX;
 }
@@ -1580,11 +1587,12 @@ void DescribeAbsent(const Search& search, const FitState& state, const SurveyInp
             continue;
         size_t i = NearestPoint(search.spectrum->energy, place);
         double predicted = PredictedHeight(line, coefficient);
-        size_t peak = NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
+        size_t peak =
+            NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
         if (search.spectrum->base[i] == 0 || (peak != SIZE_MAX && claims[peak].member == m))
             continue;
-        IdentifiedLine absent = {OUTCOME_MISSING, line.photo->name, "", peak, place,
-                                 line.reference, 0, {}, 0, 0};
+        IdentifiedLine absent = {
+            OUTCOME_MISSING, line.photo->name, "", peak, place, line.reference, 0, {}, 0, 0};
         // On a peak many times higher than the element can make: another
         // element's, named or not.
         double height = peak != SIZE_MAX ? PeakHeightAt(search, input, peak) : 0;
@@ -1655,14 +1663,14 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
                 line.family = claim.line->auger->family;
                 // Where the element's placement puts it, before the line
                 // was moved onto its peak.
-                line.expected = Place(claim.line->reference, member.candidate.at.augerOffset,
-                                      search.shift);
+                line.expected =
+                    Place(claim.line->reference, member.candidate.at.augerOffset, search.shift);
                 line.reference = claim.line->reference;
             } else {
                 line.name = claim.line->photo->name;
                 line.reference = claim.line->reference;
-                line.expected = Place(claim.line->reference, member.candidate.at.offset,
-                                      search.shift);
+                line.expected =
+                    Place(claim.line->reference, member.candidate.at.offset, search.shift);
                 if (line.outcome == OUTCOME_FOUND) {
                     line.sameGroup = OtherNames(*claim.group, claim.line);
                     size_t g = (size_t)(claim.group - &model.groups.front());
@@ -1678,10 +1686,9 @@ Outcome DescribeState(const Search& search, const FitState& state, const SurveyI
             lines.push_back(line);
         }
         // The main line first, then photoelectron lines by place, then the rest.
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const IdentifiedLine& a, const IdentifiedLine& b) {
-                             return a.outcome < b.outcome;
-                         });
+        std::stable_sort(
+            lines.begin(), lines.end(),
+            [](const IdentifiedLine& a, const IdentifiedLine& b) { return a.outcome < b.outcome; });
         element.lines = lines;
         DescribeAbsent(search, state, input, claims, tolerance, m, &element);
         found.elements.push_back(element);
@@ -1710,8 +1717,8 @@ size_t FindCarbonPeak(const SurveyInput& input, double shift)
         double height = input.heights.empty() ? 1 : input.heights[k];
         double bestHeight = best == SIZE_MAX ? -1 : input.heights.empty() ? 1 : input.heights[best];
         if (best == SIZE_MAX || height > bestHeight ||
-            (height == bestHeight && fabs(e - IDENTIFY_CARBON) <
-                                         fabs(input.peaks[best] + shift - IDENTIFY_CARBON)))
+            (height == bestHeight &&
+             fabs(e - IDENTIFY_CARBON) < fabs(input.peaks[best] + shift - IDENTIFY_CARBON)))
             best = k;
     }
     return best;
@@ -1866,10 +1873,11 @@ void AdmitCommonElements(const Search& search, const SurveyInput& input,
         for (const Candidate& candidate : candidates) {
             const ElementModel& model = (*search.models)[candidate.model];
             if (model.prior > IDENTIFY_COMMON_PRIOR || IsMember(state->members, candidate.model) ||
-                candidate.at.offset > IDENTIFY_PLAIN_HIGH || candidate.at.offset < IDENTIFY_PLAIN_LOW)
+                candidate.at.offset > IDENTIFY_PLAIN_HIGH ||
+                candidate.at.offset < IDENTIFY_PLAIN_LOW)
                 continue;
-            double place =
-                Place(model.groups.front().lines.front().reference, candidate.at.offset, search.shift);
+            double place = Place(model.groups.front().lines.front().reference, candidate.at.offset,
+                                 search.shift);
             size_t peak = NearestPeak(search, input, place, tolerance);
             if (peak == SIZE_MAX || claimed[peak])
                 continue;
@@ -2004,9 +2012,10 @@ std::vector<LineVerdict> DescribeLinesOf(const Search& search, const SurveyInput
     std::vector<LineVerdict> lines;
     auto add = [&](const ModelLine& line, bool auger, double offset) {
         double place = Place(line.reference, offset, search.shift);
-        LineVerdict verdict = {auger ? line.auger->name : line.photo->name, auger, place,
-                               PredictedHeight(line, coefficient), SIZE_MAX, 0};
-        verdict.peak = NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
+        LineVerdict verdict = {auger ? line.auger->name : line.photo->name, auger,    place,
+                               PredictedHeight(line, coefficient),          SIZE_MAX, 0};
+        verdict.peak =
+            NearestPeak(search, input, place, tolerance + 0.5 * search.spectrum->resolution);
         if (verdict.peak != SIZE_MAX && peakOwner[verdict.peak] != SIZE_MAX)
             verdict.explainedBy =
                 (*search.models)[state.members[peakOwner[verdict.peak]].candidate.model].z;
@@ -2049,10 +2058,10 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
         verdict.gain = state.members[m].gain;
         verdict.offset = state.members[m].candidate.at.offset;
         verdict.rule = verdict.gain < IDENTIFY_POSSIBLE_MARGIN * verdict.threshold ? RULE_POSSIBLE
-                                                                                  : RULE_NAMED;
-        verdict.lines = DescribeLinesOf(search, input, element, state.members[m].candidate.at,
-                                        MainCoefficient(state, m), peakOwner, state,
-                                        settings.tolerance);
+                                                                                   : RULE_NAMED;
+        verdict.lines =
+            DescribeLinesOf(search, input, element, state.members[m].candidate.at,
+                            MainCoefficient(state, m), peakOwner, state, settings.tolerance);
         return verdict;
     }
     // Not named: its best placement, fitted beside the elements named.
@@ -2085,10 +2094,9 @@ ElementVerdict ExplainElement(const Search& search, const SurveyInput& input,
     }
     verdict.gain = bestGain;
     verdict.offset = best.at.offset;
-    verdict.lines =
-        DescribeLinesOf(search, input, element, best.at,
-                        MainCoefficient(bestTrial, bestTrial.members.size() - 1), peakOwner, state,
-                        settings.tolerance);
+    verdict.lines = DescribeLinesOf(search, input, element, best.at,
+                                    MainCoefficient(bestTrial, bestTrial.members.size() - 1),
+                                    peakOwner, state, settings.tolerance);
     // Its main line's peak, when another element's line explains it.
     unsigned rival = verdict.lines.empty() ? 0 : verdict.lines.front().explainedBy;
     if (bestGain >= verdict.threshold && IsRare(z)) {
@@ -2152,9 +2160,9 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     FitSpectrum spectrum = fromBlock ? DescribeBlock(input) : DrawList(input, settings.tolerance);
     FindLocalHeights(&spectrum);
     IntensityModel intensity = MakeIntensityModel(input.photonEnergy, input.block);
-    std::vector<ElementModel> models =
-        BuildModels(settings, intensity, spectrum.energy.front() + settings.shift - 10,
-                    spectrum.energy.back() + settings.shift + 10, spectrum.resolution, spectrum.fromList);
+    std::vector<ElementModel> models = BuildModels(
+        settings, intensity, spectrum.energy.front() + settings.shift - 10,
+        spectrum.energy.back() + settings.shift + 10, spectrum.resolution, spectrum.fromList);
     DrawnElements drawn;
     DrawnTemplates templates;
     std::vector<size_t> byEnergy(input.peaks.size());
@@ -2172,7 +2180,8 @@ Identification IdentifySurvey(const IdentifySettings& settings, const SurveyInpu
     for (const auto& charging : chargings) {
         SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + charging.first);
         search.problem = {SubtractBaseline(spectrum, input), spectrum.base};
-        runs.push_back(RunSearch(&search, &models, input, settings, charging.first, charging.second));
+        runs.push_back(
+            RunSearch(&search, &models, input, settings, charging.first, charging.second));
     }
     Run best = ChooseCharging(models, runs);
     SetBaseWeights(&spectrum, input.photonEnergy, settings.shift + best.charging);

@@ -22,10 +22,10 @@
 
 // What the identification is asked.
 struct IdentifySettings {
-    double tolerance; // eV: how far a peak may lie from where a line is placed
-    double shift;     // eV, added to every measured energy (a charge reference given)
-    bool charging;    // look for a common offset of every element's lines as well
-    unsigned element; // 0: every element; else the only candidate (atomic number)
+    double tolerance;               // eV: how far a peak may lie from where a line is placed
+    double shift;                   // eV, added to every measured energy (a charge reference given)
+    bool charging;                  // look for a common offset of every element's lines as well
+    unsigned element;               // 0: every element; else the only candidate (atomic number)
     std::vector<std::string> lines; // with element: the lines that may anchor it ("" all)
     unsigned explain; // an atomic number whose verdict to explain in full (--why), or 0
 };
@@ -65,40 +65,40 @@ struct IdentifiedLine {
     double reference;   // the line table's energy, eV (binding = photon - kinetic for Auger)
     double ratio;       // the fitted strength against the predicted one; 0 unknown
     std::vector<std::string> sameGroup; // the element's other lines under the same peak
-    unsigned takenBy;   // OUTCOME_SHARED: the element (atomic number) whose line explains it
-    double loss;        // a satellite or loss: eV above its parent line
+    unsigned takenBy; // OUTCOME_SHARED: the element (atomic number) whose line explains it
+    double loss;      // a satellite or loss: eV above its parent line
 };
 
 // The rule that named an element, or left it out (for --why).
 enum IdentifyRule {
-    RULE_NAMED,          // its lines explain enough of the spectrum for its prior
-    RULE_POSSIBLE,       // named, but with a small margin
-    RULE_NOT_IN_RANGE,   // no line of weight inside the surveyed range
-    RULE_NO_PEAK,        // no peak where its strongest lines would lie
-    RULE_TOO_LITTLE,     // its lines would explain too little for its prior
-    RULE_EXPLAINED,      // another element's lines explain its peaks better
-    RULE_RARE_ONE_LINE,  // a rare element seen on fewer than two lines
-    RULE_UNCONFIRMED,    // enough evidence, but one line on a peak where more should be
-    RULE_NOT_CANDIDATE,  // not among the elements asked for
+    RULE_NAMED,         // its lines explain enough of the spectrum for its prior
+    RULE_POSSIBLE,      // named, but with a small margin
+    RULE_NOT_IN_RANGE,  // no line of weight inside the surveyed range
+    RULE_NO_PEAK,       // no peak where its strongest lines would lie
+    RULE_TOO_LITTLE,    // its lines would explain too little for its prior
+    RULE_EXPLAINED,     // another element's lines explain its peaks better
+    RULE_RARE_ONE_LINE, // a rare element seen on fewer than two lines
+    RULE_UNCONFIRMED,   // enough evidence, but one line on a peak where more should be
+    RULE_NOT_CANDIDATE, // not among the elements asked for
 };
 
 // Where one of an element's lines falls, and what the spectrum holds there.
 struct LineVerdict {
     std::string name;
     bool auger;
-    double expected;  // eV as measured
-    double predicted; // its predicted height at its place, in the spectrum's unit
-    size_t peak;      // the nearest peak within the tolerance, or SIZE_MAX
+    double expected;      // eV as measured
+    double predicted;     // its predicted height at its place, in the spectrum's unit
+    size_t peak;          // the nearest peak within the tolerance, or SIZE_MAX
     unsigned explainedBy; // the named element whose line explains that peak, or 0
 };
 
 struct ElementVerdict {
     unsigned z;
     IdentifyRule rule;
-    double gain;      // how much worse the fit is without it (chi-square)
-    double threshold; // what it must be to be named: lambda x prior
-    double offset;    // its chemical offset, eV (after the charging)
-    unsigned rival;   // RULE_EXPLAINED: the element that explains its peaks
+    double gain;                    // how much worse the fit is without it (chi-square)
+    double threshold;               // what it must be to be named: lambda x prior
+    double offset;                  // its chemical offset, eV (after the charging)
+    unsigned rival;                 // RULE_EXPLAINED: the element that explains its peaks
     std::vector<LineVerdict> lines; // its lines of weight, strongest first
 };
 
@@ -130,10 +130,10 @@ struct UnexplainedPeak {
 struct Identification {
     std::vector<IdentifiedElement> elements; // by rank
     std::vector<UnexplainedPeak> unexplained;
-    double charging;      // eV: the common offset found, added to every energy after the shift
-    size_t chargingPeak;  // the peak taken for adventitious carbon's C 1s, or SIZE_MAX
-    double resolution;    // eV: the instrument's width taken from the sharpest peaks
-    bool mirrored;        // the spectrum's background falls towards high binding energy
+    double charging;          // eV: the common offset found, added to every energy after the shift
+    size_t chargingPeak;      // the peak taken for adventitious carbon's C 1s, or SIZE_MAX
+    double resolution;        // eV: the instrument's width taken from the sharpest peaks
+    bool mirrored;            // the spectrum's background falls towards high binding energy
     ElementVerdict explained; // the verdict asked for by settings.explain
 };
 

@@ -641,8 +641,7 @@ std::vector<SpectrumPeak> SelectPeaks(const Trace& trace, const std::vector<doub
         // The top's neighbours only: a wider window lets noise stand higher.
         double topValue = TopWithinData(trace.intensity, smoothed, top, 1);
         if (!(topValue - level >= SPECTRA_MIN_LEVEL_DEVIATIONS * sigma) &&
-            !StandsAboveChord(smoothed, top, topValue, levelWindow,
-                              SPECTRA_MIN_PROMINENCE * sigma))
+            !StandsAboveChord(smoothed, top, topValue, levelWindow, SPECTRA_MIN_PROMINENCE * sigma))
             continue;
         if (HasPlateauSide(smoothed, top, topValue, smoothing + 1, levelWindow,
                            SPECTRA_PLATEAU_DEVIATIONS * sigma))

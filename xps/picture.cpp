@@ -49,8 +49,8 @@ const char* Colour(int rank)
 // An element named on a small margin is drawn fainter than a confirmed one.
 std::string Opacity(const SurveyPicture& picture, int rank)
 {
-    bool possible = rank >= 0 && (size_t)rank < picture.possible.size() &&
-                    picture.possible[(size_t)rank];
+    bool possible =
+        rank >= 0 && (size_t)rank < picture.possible.size() && picture.possible[(size_t)rank];
     return possible ? " opacity=\"0.45\"" : "";
 }
 
@@ -170,7 +170,8 @@ std::string TickText(const Ticks& ticks, long long i)
 // the height its rows beyond the first take.
 int DrawTitle(const std::string& title, std::string* svg)
 {
-    const size_t most = (size_t)((PICTURE_WIDTH - 10 - PICTURE_LEFT) / PICTURE_TITLE_CHARACTER_WIDTH);
+    const size_t most =
+        (size_t)((PICTURE_WIDTH - 10 - PICTURE_LEFT) / PICTURE_TITLE_CHARACTER_WIDTH);
     std::vector<std::string> rows(1);
     size_t rowCharacters = 0;
     for (size_t at = 0; at < title.size();) {
@@ -253,8 +254,7 @@ void DrawMissingLines(const SurveyPicture& picture, const Axis& axis, std::strin
         *svg += "<polygon points=\"" + Number(x - 5) + "," + Number(PICTURE_AXIS - 70) + " " +
                 Number(x + 5) + "," + Number(PICTURE_AXIS - 70) + " " + Number(x) + "," +
                 Number(PICTURE_AXIS - 60) + "\" fill=\"none\" stroke=\"" + colour + "\"" + opacity +
-                "><title>" +
-                EscapeXml(mark.label) + " expected at " +
+                "><title>" + EscapeXml(mark.label) + " expected at " +
                 FormatHundredths(RoundToHundredths(mark.energy), false) +
                 ", no peak</title></polygon>\n";
     }
@@ -618,8 +618,9 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
 {
     std::vector<std::pair<std::string, int>> entries;
     for (size_t rank = 0; rank < picture.elements.size(); rank++)
-        entries.push_back({picture.elements[rank] + (Opacity(picture, (int)rank).empty() ? "" : " (possible)"),
-                           (int)rank});
+        entries.push_back(
+            {picture.elements[rank] + (Opacity(picture, (int)rank).empty() ? "" : " (possible)"),
+             (int)rank});
     // The grey mark, when a peak is drawn grey.
     for (const PicturePeak& peak : picture.peaks)
         if (peak.rank < 0) {
@@ -687,11 +688,10 @@ std::string DrawSurvey(const SurveyPicture& picture)
     Axis axis = ChooseAxis(picture);
     std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
     std::string title;
-    int offset =
-        DrawTitle(picture.title + " (grey: unexplained; triangles: expected lines with no peak)",
-                  &title);
-    offset += (int)std::max(
-        LabelRise(picture, labelled) - (PICTURE_LABEL_BASE - PICTURE_LABEL_TOP), 0.0);
+    int offset = DrawTitle(
+        picture.title + " (grey: unexplained; triangles: expected lines with no peak)", &title);
+    offset +=
+        (int)std::max(LabelRise(picture, labelled) - (PICTURE_LABEL_BASE - PICTURE_LABEL_TOP), 0.0);
     std::string body;
     DrawAxis(axis, PICTURE_AXIS, &body);
     DrawMissingLines(picture, axis, &body);

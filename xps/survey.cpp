@@ -78,8 +78,7 @@ unsigned ElementAsked(const std::string& symbol)
     return AtomicNumber(spelt.c_str());
 }
 
-void Identify(const SurveySettings& settings, const SpectrumBlock* block,
-              SurveyAnalysis* analysis)
+void Identify(const SurveySettings& settings, const SpectrumBlock* block, SurveyAnalysis* analysis)
 {
     IdentifySettings identify = {analysis->tolerance,
                                  analysis->shift,
@@ -90,7 +89,7 @@ void Identify(const SurveySettings& settings, const SpectrumBlock* block,
     // An element the line table does not know has no candidate at all.
     if (!settings.element.empty() && identify.element == 0)
         return;
-    SurveyInput input = {analysis->peaks, analysis->heights, {}, analysis->photonEnergy,
+    SurveyInput input = {analysis->peaks, analysis->heights, {},    analysis->photonEnergy,
                          analysis->low,   analysis->high,    block, NULL};
     if (block != NULL) {
         input.curves = &analysis->curves;
@@ -165,13 +164,14 @@ void AnalyseBlock(const SurveySettings& settings, const SpectrumBlock& block,
                   SurveyAnalysis* analysis)
 {
     StartAnalysis(analysis);
-    analysis->photonEnergy = settings.photonEnergy > 0   ? settings.photonEnergy
-                             : block.photonEnergy > 0 ? block.photonEnergy
-                                                      : SURVEY_DEFAULT_PHOTON;
+    analysis->photonEnergy = settings.photonEnergy > 0 ? settings.photonEnergy
+                             : block.photonEnergy > 0  ? block.photonEnergy
+                                                       : SURVEY_DEFAULT_PHOTON;
     analysis->found = FindSpectrumPeaks(block, &analysis->curves);
     size_t n = block.binding.size();
     analysis->step = n > 1 ? fabs(block.binding[n - 1] - block.binding[0]) / (double)(n - 1) : 0;
-    analysis->tolerance = settings.tolerance > 0 ? settings.tolerance : ChooseBlockTolerance(*analysis);
+    analysis->tolerance =
+        settings.tolerance > 0 ? settings.tolerance : ChooseBlockTolerance(*analysis);
     analysis->toleranceSource = settings.tolerance > 0 ? TOLERANCE_GIVEN : TOLERANCE_FROM_DATA;
     std::vector<double> peaks, heights;
     for (const SpectrumPeak& peak : analysis->found) {
@@ -184,7 +184,8 @@ void AnalyseBlock(const SurveySettings& settings, const SpectrumBlock& block,
     if (n > 0) {
         // The block's whole range as measured.
         auto ends = std::minmax_element(block.binding.begin(), block.binding.end());
-        analysis->low = analysis->peaks.empty() ? *ends.first : std::min(analysis->low, *ends.first);
+        analysis->low =
+            analysis->peaks.empty() ? *ends.first : std::min(analysis->low, *ends.first);
         analysis->high =
             analysis->peaks.empty() ? *ends.second : std::max(analysis->high, *ends.second);
     }

@@ -26,14 +26,14 @@
 #define SURVEY_MOST_TOLERANCE 2.5
 
 struct SurveySettings {
-    double tolerance;     // eV; 0: from the data
-    double shift;         // eV, added to every measured energy (a charge reference given)
-    bool shiftGiven;      // a shift was given: no charging is looked for besides
-    bool shiftAuto;       // put the C 1s peak at 284.8 eV instead
-    double photonEnergy;  // eV; 0: the block's, else Al K alpha
-    std::string element;  // the only candidate, as typed; "" for every element
+    double tolerance;               // eV; 0: from the data
+    double shift;                   // eV, added to every measured energy (a charge reference given)
+    bool shiftGiven;                // a shift was given: no charging is looked for besides
+    bool shiftAuto;                 // put the C 1s peak at 284.8 eV instead
+    double photonEnergy;            // eV; 0: the block's, else Al K alpha
+    std::string element;            // the only candidate, as typed; "" for every element
     std::vector<std::string> lines; // with element: its lines that may anchor it
-    std::string explain;  // an element whose verdict to explain (--why), or ""
+    std::string explain;            // an element whose verdict to explain (--why), or ""
 };
 
 // How the tolerance was chosen.
@@ -47,10 +47,10 @@ struct SurveyAnalysis {
     double photonEnergy; // the one used
     double tolerance;    // eV, the one used
     ToleranceSource toleranceSource;
-    double step;         // the block's step, eV (0 for a list)
-    double shift;        // the one applied: given, or found from C 1s, plus the charging found
-    bool carbonFound;    // with shiftAuto: a C 1s peak set the shift
-    double charging;     // the common offset the identification found (part of shift)
+    double step;      // the block's step, eV (0 for a list)
+    double shift;     // the one applied: given, or found from C 1s, plus the charging found
+    bool carbonFound; // with shiftAuto: a C 1s peak set the shift
+    double charging;  // the common offset the identification found (part of shift)
     // A block's peak search (empty for a list of peaks).
     std::vector<SpectrumPeak> found;
     PeakSearchCurves curves;

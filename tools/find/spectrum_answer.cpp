@@ -286,8 +286,7 @@ int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE
     return EXIT_TOOL_OK;
 }
 
-int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out,
-                   FILE* err)
+int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out, FILE* err)
 {
     if (options.quantify)
         return AnswerQuantify(options, spectrum, BlockTitle(spectrum), out, err);

@@ -32,5 +32,4 @@ int ReadSpectrumInput(const FindOptions& options, FILE* in, SpectrumInput* spect
 int ListSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out, FILE* err);
 
 // The elements that explain the peaks, as --survey answers.
-int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out,
-                   FILE* err);
+int AnswerSpectrum(const FindOptions& options, const SpectrumInput& spectrum, FILE* out, FILE* err);

@@ -147,8 +147,7 @@ std::string SurveyCorrections(const FindOptions& options, const SurveyAnalysis& 
                     ? ", " + ShiftText(options) + ": C 1s put at 284.80 eV"
                     : ", no shift: no C 1s peak between 279 and 291 eV";
     else if (analysis.charging != 0 && found.chargingPeak != SIZE_MAX)
-        text += ", charging " +
-                FormatHundredths(-RoundToHundredths(analysis.charging), true) +
+        text += ", charging " + FormatHundredths(-RoundToHundredths(analysis.charging), true) +
                 " eV: C 1s at " +
                 FormatHundredths(RoundToHundredths(analysis.peaks[found.chargingPeak]), false) +
                 " eV put at 284.80 eV, every line with it";
@@ -231,9 +230,8 @@ int PrintSurvey(const FindOptions& given, const SurveyAnalysis& analysis,
                     SurveyRows(options, analysis, origin));
         EndOutput(&printer);
         if (!options.why.empty())
-            fprintf(out, "%s\n", DescribeVerdict(analysis.identification.explained,
-                                                 analysis.peaks)
-                                     .c_str());
+            fprintf(out, "%s\n",
+                    DescribeVerdict(analysis.identification.explained, analysis.peaks).c_str());
     }
     if (options.svgPath.empty())
         return EXIT_TOOL_OK;
@@ -303,8 +301,8 @@ int AnswerSurvey(const FindOptions& options, const std::vector<GivenEnergy>& pea
     return status != EXIT_TOOL_OK ? status : printed;
 }
 
-int AnswerBlockSurvey(const FindOptions& options, const std::string& file,
-                      const std::string& title, const SpectrumBlock& block, FILE* out, FILE* err)
+int AnswerBlockSurvey(const FindOptions& options, const std::string& file, const std::string& title,
+                      const SpectrumBlock& block, FILE* out, FILE* err)
 {
     SurveyAnalysis analysis;
     AnalyseBlock(MakeSurveySettings(options), block, &analysis);

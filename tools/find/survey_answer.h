@@ -23,5 +23,5 @@ int AnswerSurvey(const FindOptions& options, const std::vector<GivenEnergy>& pea
 
 // A block of a spectrum file: file names it in messages, title heads the
 // answer ("survey.vms, block 0 of 2 ...").
-int AnswerBlockSurvey(const FindOptions& options, const std::string& file,
-                      const std::string& title, const SpectrumBlock& block, FILE* out, FILE* err);
+int AnswerBlockSurvey(const FindOptions& options, const std::string& file, const std::string& title,
+                      const SpectrumBlock& block, FILE* out, FILE* err);

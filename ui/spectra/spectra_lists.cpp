@@ -268,9 +268,9 @@ std::string DescribePeakRecords(const SpectraState* state, int peak)
     if (shift == 0)
         return FormatText(IDS_SPECTRA_RECORDS_OF_PEAK,
                           {tolerance, FormatHundredths(measured, false)});
-    return FormatText(IDS_SPECTRA_RECORDS_OF_SHIFTED_PEAK,
-                      {tolerance, FormatHundredths(measured + shift, false),
-                       FormatHundredths(measured, false)});
+    return FormatText(
+        IDS_SPECTRA_RECORDS_OF_SHIFTED_PEAK,
+        {tolerance, FormatHundredths(measured + shift, false), FormatHundredths(measured, false)});
 }
 
 } // namespace
