@@ -674,7 +674,8 @@ TEST(ToolMessages, EscapeForMessageShowsControlsAndBadBytes)
 }
 
 // Numbers are written whole and finite: a 32-byte buffer cut a ratio of
-// 10^100 to 31 digits of 10^30, and an overflow printed "inf".
+// 10^100 to 31 digits of 10^30, and an overflow printed "inf". What rounds
+// to zero reads 0.
 TEST(ToolMessages, NumbersAreWrittenWholeAndFinite)
 {
     struct NumberCase {
@@ -683,7 +684,9 @@ TEST(ToolMessages, NumbersAreWrittenWholeAndFinite)
         const char* shown;
     } cases[] = {
         {123.456, 2, "123.46"},
-        {-0.004, 2, "-0.00"},
+        {-0.004, 2, "0.00"}, // the survey's headline read "1200.00 to -0.00 eV"
+        {-0.0, 1, "0.0"},
+        {-0.05, 1, "-0.1"},
         {999999999999999.0, 1, "999999999999999.0"},
         {1e15, 2, "1.00e+15"},
         {1e100, 2, "1.00e+100"},

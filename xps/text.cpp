@@ -4,6 +4,7 @@
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,9 @@ std::string FormatNumber(double value, int decimals)
         snprintf(text, sizeof text, "%.*f", decimals, value);
     else
         snprintf(text, sizeof text, "%.*e", decimals, value);
+    // A value that rounds to zero reads 0, never -0.00.
+    if (text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1))
+        return text + 1;
     return text;
 }
 

@@ -103,12 +103,24 @@ std::wstring ClipboardText()
     return text;
 }
 
-// The SVG without its title, the one text the window words its own way.
+// The drawing below the SVG's title, the one text the window words its own
+// way: a title of another length takes other rows, and moves the drawing
+// and the picture's height by their height.
 std::string WithoutTitle(const std::string& svg)
 {
-    size_t title = svg.find("<text x=\"40.0\" y=\"24.0\" font-size=\"14\">");
-    size_t end = title == std::string::npos ? title : svg.find("</text>\n", title);
-    return end == std::string::npos ? svg : svg.substr(0, title) + svg.substr(end + 8);
+    const std::string row = "<text class=\"title\"";
+    size_t last = svg.rfind(row);
+    if (last == std::string::npos)
+        return svg;
+    std::string body = svg.substr(svg.find('\n', last) + 1);
+    const std::string moved = "<g transform=\"translate(0,";
+    if (body.compare(0, moved.size(), moved) == 0) {
+        body.erase(0, body.find('\n') + 1);
+        size_t close = body.rfind("</g>\n</svg>\n");
+        if (close != std::string::npos)
+            body.erase(close, 5);
+    }
+    return body;
 }
 
 } // namespace
