@@ -558,6 +558,27 @@ TEST_F(FindOnDemoData, HeightRatiosAreWrittenWhole)
     EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
 }
 
+// A list's peaks far above the photon energy (10 MeV, found by the fuzzer)
+// drew a fit grid over their whole span: 270 MB and 80 s for four peaks.
+// No line lies above the photon energy: such a peak stays unexplained.
+TEST_F(FindOnDemoData, PeaksFarAboveThePhotonEnergyStayUnexplained)
+{
+    struct {
+        std::vector<std::string> args;
+        const char* row;
+    } cases[] = {
+        {{"--survey", "10126204,1202.4,284.8", "--format", "csv"},
+         ",,,,10126204.00,+0.00,,,,unexplained"},
+        {{"--survey", "284.8,532,40000000", "--source", "42949672", "--format", "csv"},
+         ",,,,40000000.00,+0.00,,,,unexplained"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = Find(c.args);
+        EXPECT_EQ(run.status, EXIT_TOOL_OK) << run.err;
+        EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(FindOnDemoData, SurveyHeightsAreNumbersForEveryPeakOrNone)
 {
     ToolRun lines =

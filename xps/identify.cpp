@@ -190,6 +190,8 @@ const double IDENTIFY_LIST_STEP = 0.3;
 // A list is drawn this many line widths beyond its outer peaks: their lines
 // whole, and nothing past them, where the list says nothing.
 const double IDENTIFY_LIST_MARGIN = 2.0;
+// Above every level of the line table: uranium's 1s lies at 115.6 keV.
+const double IDENTIFY_HIGHEST_LINE_EV = 120000.0;
 const double IDENTIFY_GAUSSIAN_REACH = 3.0; // FWHMs either side a Gaussian is drawn over
 const double FWHM_TO_SIGMA = 1.0 / 2.3548200450309493;
 
@@ -329,7 +331,12 @@ FitSpectrum DrawList(const SurveyInput& input, double tolerance)
     // Peaks as wide as the tolerance they are matched within.
     spectrum.resolution = std::max(IDENTIFY_LIST_WIDTH, 2 * tolerance);
     double margin = IDENTIFY_LIST_MARGIN * spectrum.resolution;
-    double low = input.low - margin, high = input.high + margin;
+    // No line lies above the photon energy or uranium's 1s: the grid ends
+    // there, so a peak listed at 10 MeV costs no grid of 30 million points
+    // (it stays unexplained).
+    double top =
+        std::min(input.photonEnergy > 0 ? input.photonEnergy : INFINITY, IDENTIFY_HIGHEST_LINE_EV);
+    double low = std::min(input.low, top) - margin, high = std::min(input.high, top) + margin;
     double smallest = INFINITY;
     for (size_t k = 0; k < input.peaks.size(); k++)
         smallest = std::min(smallest, input.heights.empty() ? 1.0 : input.heights[k]);
