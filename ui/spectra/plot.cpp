@@ -123,6 +123,8 @@ int StepDecimals(double step)
 
 std::string FormatEnergyTick(double value, double step)
 {
+    if (fabs(value) < step / 2)
+        value = 0; // the tick at zero, reached by adding steps, read "-0"
     char text[32];
     snprintf(text, sizeof text, "%.*f", StepDecimals(step), value);
     return text;

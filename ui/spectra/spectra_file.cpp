@@ -76,8 +76,12 @@ std::vector<PeakRow> MakePeakRows(const SurveyAnalysis& analysis)
             row.rank = first ? (int)rank : row.rank;
         }
     }
-    for (const UnexplainedPeak& peak : found.unexplained)
-        rows[analysis.source[peak.peak]].evidence = DescribeUnexplained(peak);
+    for (const UnexplainedPeak& peak : found.unexplained) {
+        PeakRow& row = rows[analysis.source[peak.peak]];
+        row.evidence = DescribeUnexplained(peak);
+        if (peak.kind == UNEXPLAINED_VALENCE)
+            row.label = row.evidence; // "valence band", as the command line's picture says
+    }
     return rows;
 }
 
