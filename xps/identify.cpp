@@ -1625,7 +1625,7 @@ void DescribeAbsent(const Search& search, const FitState& state, const SurveyInp
 Outcome DescribeState(const Search& search, const FitState& state, const SurveyInput& input,
                       double tolerance)
 {
-    Outcome outcome;
+    Outcome outcome = {};
     Identification& found = outcome.identification;
     std::vector<PeakClaim> claims;
     for (double peak : input.peaks) {
