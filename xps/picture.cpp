@@ -47,11 +47,14 @@ const char* Colour(int rank)
 }
 
 // An element named on a small margin is drawn fainter than a confirmed one.
+bool IsPossible(const SurveyPicture& picture, int rank)
+{
+    return rank >= 0 && (size_t)rank < picture.possible.size() && picture.possible[(size_t)rank];
+}
+
 std::string Opacity(const SurveyPicture& picture, int rank)
 {
-    bool possible =
-        rank >= 0 && (size_t)rank < picture.possible.size() && picture.possible[(size_t)rank];
-    return possible ? " opacity=\"0.45\"" : "";
+    return IsPossible(picture, rank) ? " opacity=\"0.45\"" : "";
 }
 
 // Everything below the title, moved down by offset px (a title of several
@@ -507,6 +510,17 @@ double LabelRise(const SurveyPicture& picture, const std::vector<size_t>& labell
     return ceil((double)longest * SPECTRUM_CHARACTER_WIDTH);
 }
 
+// A peak's label, reading upwards from base at place. Rotated text extends
+// left of its anchor by its ascent: the anchor is moved right to centre it.
+void DrawPeakLabel(const SurveyPicture& picture, const PicturePeak& peak, double place, int base,
+                   std::string* svg)
+{
+    *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(place + 4) + "," +
+            Number(base) + ") rotate(-90)\" font-size=\"" + std::to_string(SPECTRUM_LABEL_FONT) +
+            "\" fill=\"" + Colour(peak.rank) + "\"" + Opacity(picture, peak.rank) + ">" +
+            EscapeXml(LabelText(peak)) + "</text>\n";
+}
+
 // Whether a mark at x in colour is drawn for the first time: marks that fall
 // on the same place (x in steps of one over perPixel pixels) in the same
 // colour are one mark, so the picture's size is bounded whatever the count
@@ -569,11 +583,7 @@ void DrawSpectrumPeaks(const SurveyPicture& picture, const std::vector<size_t>& 
                 Number(SPECTRUM_LABEL_BASE + 12) + " " + Number(places[k]) + "," +
                 Number(SPECTRUM_LABEL_BASE + 3) + "\" fill=\"none\" stroke=\"" + colour +
                 "\" stroke-width=\"0.6\"" + opacity + "/>\n";
-        // Rotated text extends left of its anchor by its ascent: centre it on the place.
-        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
-                Number(SPECTRUM_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
-                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\"" + opacity + ">" +
-                EscapeXml(LabelText(peak)) + "</text>\n";
+        DrawPeakLabel(picture, peak, places[k], SPECTRUM_LABEL_BASE, svg);
     }
 }
 
@@ -605,10 +615,7 @@ void DrawPeaks(const SurveyPicture& picture, const std::vector<size_t>& labelled
                 Number(places[k]) + "," + Number(PICTURE_LABEL_BASE + 3) +
                 "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.6\"" + opacity +
                 "/>\n";
-        *svg += "<text class=\"peak-label\" transform=\"translate(" + Number(places[k] + 4) + "," +
-                Number(PICTURE_LABEL_BASE) + ") rotate(-90)\" font-size=\"" +
-                std::to_string(SPECTRUM_LABEL_FONT) + "\" fill=\"" + colour + "\"" + opacity + ">" +
-                EscapeXml(LabelText(peak)) + "</text>\n";
+        DrawPeakLabel(picture, peak, places[k], PICTURE_LABEL_BASE, svg);
     }
 }
 
@@ -619,7 +626,7 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
     std::vector<std::pair<std::string, int>> entries;
     for (size_t rank = 0; rank < picture.elements.size(); rank++)
         entries.push_back(
-            {picture.elements[rank] + (Opacity(picture, (int)rank).empty() ? "" : " (possible)"),
+            {picture.elements[rank] + (IsPossible(picture, (int)rank) ? " (possible)" : ""),
              (int)rank});
     // The grey mark, when a peak is drawn grey.
     for (const PicturePeak& peak : picture.peaks)
@@ -652,6 +659,26 @@ int DrawLegend(const SurveyPicture& picture, std::string* svg)
     return y + SPECTRUM_LEGEND_ROW + 16;
 }
 
+// The SVG document: the title's rows at the top, the body below them, moved
+// down by the title's extra rows and by what the label band must grow
+// beyond band px for the longest label; height is the body's own.
+std::string FramePicture(const SurveyPicture& picture, const std::string& titleText,
+                         const std::vector<size_t>& labelled, int band, int height,
+                         const std::string& body)
+{
+    std::string title;
+    int offset = DrawTitle(titleText, &title);
+    offset += (int)std::max(LabelRise(picture, labelled) - band, 0.0);
+    height += offset;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
+           std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
+           title + ShiftDown(body, offset) + "</svg>\n";
+}
+
 std::string DrawSpectrum(const SurveyPicture& picture)
 {
     const PictureCurve& curve = picture.curve;
@@ -660,23 +687,14 @@ std::string DrawSpectrum(const SurveyPicture& picture)
     Columns columns = GatherColumns(curve, axis);
     Scale scale = ChooseScale(curve);
     std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
-    std::string title;
-    int offset = DrawTitle(picture.title, &title);
-    offset += (int)std::max(
-        LabelRise(picture, labelled) - (SPECTRUM_LABEL_BASE - SPECTRUM_LABEL_TOP), 0.0);
     std::string body;
     DrawAreas(picture, axis, scale, &body);
     DrawCurve(curve, axis, columns, scale, &body);
     DrawAxis(axis, SPECTRUM_AXIS, &body);
     DrawSpectrumPeaks(picture, labelled, axis, columns, scale, &body);
-    int height = DrawLegend(picture, &body) + offset;
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
-           std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           title + ShiftDown(body, offset) + "</svg>\n";
+    int height = DrawLegend(picture, &body);
+    return FramePicture(picture, picture.title, labelled, SPECTRUM_LABEL_BASE - SPECTRUM_LABEL_TOP,
+                        height, body);
 }
 
 } // namespace
@@ -687,23 +705,13 @@ std::string DrawSurvey(const SurveyPicture& picture)
         return DrawSpectrum(picture);
     Axis axis = ChooseAxis(picture);
     std::vector<size_t> labelled = ChooseLabelled(picture.peaks);
-    std::string title;
-    int offset = DrawTitle(
-        picture.title + " (grey: unexplained; triangles: expected lines with no peak)", &title);
-    offset +=
-        (int)std::max(LabelRise(picture, labelled) - (PICTURE_LABEL_BASE - PICTURE_LABEL_TOP), 0.0);
     std::string body;
     DrawAxis(axis, PICTURE_AXIS, &body);
     DrawMissingLines(picture, axis, &body);
     DrawPeaks(picture, labelled, axis, &body);
-    int height = PICTURE_HEIGHT + offset;
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           Number(PICTURE_WIDTH) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " +
-           std::to_string(PICTURE_WIDTH) + " " + std::to_string(height) +
-           "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-           "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-           title + ShiftDown(body, offset) + "</svg>\n";
+    return FramePicture(
+        picture, picture.title + " (grey: unexplained; triangles: expected lines with no peak)",
+        labelled, PICTURE_LABEL_BASE - PICTURE_LABEL_TOP, PICTURE_HEIGHT, body);
 }
 
 namespace
