@@ -5,7 +5,7 @@
 // paint, and one frame while panning and zooming: the mouse message, the
 // plot and the status bar painted again. The window is shown at its first
 // size on the demonstration data beside the program.
-// Usage: spectra_benchmark SURVEY [RUNS]   (prints "name milliseconds [notes]")
+// Usage: spectrum_window_benchmark SURVEY [RUNS]   (prints "name milliseconds [notes]")
 #include <windows.h>
 #include <commctrl.h>
 
@@ -101,7 +101,7 @@ std::string DataPath()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: spectra_benchmark SURVEY [RUNS]\n");
+        fprintf(stderr, "usage: spectrum_window_benchmark SURVEY [RUNS]\n");
         return 2;
     }
     const char* survey = argv[1];
@@ -132,7 +132,8 @@ int main(int argc, char** argv)
 
     window = CreateSpectraWindow(instance, &empty, SW_SHOWNORMAL);
     if (window == NULL || !OpenSpectrumFile(window, survey)) {
-        fprintf(stderr, "spectra_benchmark: the window or %s could not be opened\n", survey);
+        fprintf(stderr, "spectrum_window_benchmark: the window or %s could not be opened\n",
+                survey);
         return 1;
     }
     Pump();

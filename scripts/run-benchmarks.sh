@@ -46,7 +46,7 @@ use_wine_build "$top/build-win"
 start_wine_session
 wine "$top/build-win/bin/ui_benchmark.exe" table-33000.bin 7 > ui-33000.txt
 wine "$top/build-win/bin/ui_benchmark.exe" table-330000.bin 3 > ui-330000.txt
-wine "$top/build-win/bin/spectra_benchmark.exe" "$top/tests/data/scans/mgfe2o4-spent-survey.vms" 15 > spectra.txt
+wine "$top/build-win/bin/spectrum_window_benchmark.exe" "$top/tests/data/scans/mgfe2o4-spent-survey.vms" 15 > spectra.txt
 end_wine_session
 EOS
 chmod +x ui-run.sh

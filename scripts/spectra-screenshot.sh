@@ -7,8 +7,8 @@
 # DPI; the display must be large enough for the window (150 %: about
 # 1560 x 1110).
 # Usage: spectra-screenshot.sh BUILD_DIR OUTPUT.png [DPI [SURVEY [PEAK_EV]]]
-#   xvfb-run -a -s "-screen 0 1280x900x24" scripts/spectra-screenshot.sh build-win docs/spectra.png
-#   xvfb-run -a -s "-screen 0 1800x1300x24" scripts/spectra-screenshot.sh build-win docs/spectra-150.png 144
+#   xvfb-run -a -s "-screen 0 1280x900x24" scripts/spectra-screenshot.sh build-win docs/spectrum-window.png
+#   xvfb-run -a -s "-screen 0 1800x1300x24" scripts/spectra-screenshot.sh build-win docs/spectrum-window-150.png 144
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/wine-env.sh"

@@ -26,8 +26,8 @@ bool IsProdigyMark(TextLine line)
 }
 
 // Techniques whose spectra are not of photoelectrons, and what they count.
-// A name is matched whole or as the first word ("AES diff", "SIMS energy
-// spec"), ignoring case.
+// A name is matched whole or as the first word ("AES diff", "SIMS depth
+// profile"), ignoring case.
 struct OtherTechnique {
     const char* name;
     const char* counts;
