@@ -18,11 +18,6 @@
 namespace
 {
 
-std::string Decimals(double value, int decimals)
-{
-    return FormatNumber(value, decimals);
-}
-
 // About four significant digits, as heights are shown.
 std::string Digits(double value)
 {
@@ -82,23 +77,23 @@ void FillQuantFrom(const OutputRow& row, std::string* text)
 
 void FillQuantMeasured(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(UsedArea(*row.quantified).top, 2);
+    *text += FormatNumber(UsedArea(*row.quantified).top, 2);
 }
 
 void FillQuantWindow(const OutputRow& row, std::string* text)
 {
     const LineArea& area = UsedArea(*row.quantified);
-    *text += Decimals(area.low, 1) + "-" + Decimals(area.high, 1);
+    *text += FormatNumber(area.low, 1) + "-" + FormatNumber(area.high, 1);
 }
 
 void FillQuantLow(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(UsedArea(*row.quantified).low, 2);
+    *text += FormatNumber(UsedArea(*row.quantified).low, 2);
 }
 
 void FillQuantHigh(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(UsedArea(*row.quantified).high, 2);
+    *text += FormatNumber(UsedArea(*row.quantified).high, 2);
 }
 
 void FillQuantArea(const OutputRow& row, std::string* text)
@@ -113,7 +108,7 @@ void FillQuantAreaSigma(const OutputRow& row, std::string* text)
 
 void FillQuantKinetic(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.quantified->weight.kineticEnergy, 1);
+    *text += FormatNumber(row.quantified->weight.kineticEnergy, 1);
 }
 
 void FillQuantCrossSection(const OutputRow& row, std::string* text)
@@ -123,7 +118,7 @@ void FillQuantCrossSection(const OutputRow& row, std::string* text)
 
 void FillQuantMeanFreePath(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.quantified->weight.meanFreePath, 3);
+    *text += FormatNumber(row.quantified->weight.meanFreePath, 3);
 }
 
 void FillQuantTransmission(const OutputRow& row, std::string* text)
@@ -136,12 +131,12 @@ void FillQuantTransmissionSource(const OutputRow& row, std::string* text)
     IntensityModel model = MakeIntensityModel(row.quantification->photonEnergy, row.block);
     *text += UsesTransmissionCurve(model)
                  ? "the block's transmission"
-                 : "KE^" + Decimals(INTENSITY_DEFAULT_TRANSMISSION_POWER, 1);
+                 : "KE^" + FormatNumber(INTENSITY_DEFAULT_TRANSMISSION_POWER, 1);
 }
 
 void FillQuantAngular(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.quantified->weight.angularFactor, 2);
+    *text += FormatNumber(row.quantified->weight.angularFactor, 2);
 }
 
 void FillQuantSensitivity(const OutputRow& row, std::string* text)
@@ -151,12 +146,12 @@ void FillQuantSensitivity(const OutputRow& row, std::string* text)
 
 void FillQuantPercent(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.quantified->atomicPercent, 2);
+    *text += FormatNumber(row.quantified->atomicPercent, 2);
 }
 
 void FillQuantUncertainty(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.quantified->uncertainty, 2);
+    *text += FormatNumber(row.quantified->uncertainty, 2);
 }
 
 // What a reader of the row should know: another element's line inside the
@@ -238,8 +233,8 @@ int Refuse(const std::string& file, const Quantification& whole, const SurveyAna
         break;
     case QUANTIFY_REGION_CUT:
         message = where + scan + ", cuts through the line: it needs " +
-                  Decimals(whole.problemLow, 2) + " to " + Decimals(whole.problemHigh, 2) + " eV" +
-                  survey;
+                  FormatNumber(whole.problemLow, 2) + " to " + FormatNumber(whole.problemHigh, 2) +
+                  " eV" + survey;
         break;
     case QUANTIFY_REGION_UNREAD:
         message =
@@ -264,7 +259,7 @@ std::string Headline(const std::string& title, const Quantification& whole)
     return title + ": atomic concentrations of " + std::to_string(count) +
            (count == 1 ? " element" : " elements") + " (" +
            (whole.background == QUANTIFY_SHIRLEY ? "Shirley" : "linear") +
-           " background, areas per second of dwell, photon " + Decimals(whole.photonEnergy, 2) +
+           " background, areas per second of dwell, photon " + FormatNumber(whole.photonEnergy, 2) +
            " eV)";
 }
 

@@ -18,11 +18,6 @@
 namespace
 {
 
-std::string Decimals(double value, int decimals)
-{
-    return FormatNumber(value, decimals);
-}
-
 // --- The blocks ------------------------------------------------------------------
 
 void FillPlace(const OutputRow& row, std::string* text)
@@ -53,19 +48,19 @@ void FillSource(const OutputRow& row, std::string* text)
 void FillPhotonEnergy(const OutputRow& row, std::string* text)
 {
     if (row.block->photonEnergy > 0)
-        *text += Decimals(row.block->photonEnergy, 2);
+        *text += FormatNumber(row.block->photonEnergy, 2);
 }
 
 void FillFirstEnergy(const OutputRow& row, std::string* text)
 {
     if (!row.block->binding.empty())
-        *text += Decimals(row.block->binding.front(), 2);
+        *text += FormatNumber(row.block->binding.front(), 2);
 }
 
 void FillLastEnergy(const OutputRow& row, std::string* text)
 {
     if (!row.block->binding.empty())
-        *text += Decimals(row.block->binding.back(), 2);
+        *text += FormatNumber(row.block->binding.back(), 2);
 }
 
 void FillPoints(const OutputRow& row, std::string* text)
@@ -98,7 +93,7 @@ double PhotonEnergy(const FindOptions& options, const SpectrumBlock& block)
 
 void FillPeakBinding(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.peak->binding, 2);
+    *text += FormatNumber(row.peak->binding, 2);
 }
 
 // Kinetic = photon - binding - work function (--work-function, else 0).
@@ -106,17 +101,17 @@ void FillPeakKinetic(const OutputRow& row, std::string* text)
 {
     double photon = PhotonEnergy(*row.options, *row.block);
     if (photon > 0)
-        *text += Decimals(photon - row.peak->binding - row.options->workFunction / 100.0, 2);
+        *text += FormatNumber(photon - row.peak->binding - row.options->workFunction / 100.0, 2);
 }
 
 void FillFwhm(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.peak->fwhm, 2);
+    *text += FormatNumber(row.peak->fwhm, 2);
 }
 
 void FillSignificance(const OutputRow& row, std::string* text)
 {
-    *text += Decimals(row.peak->significance, 1);
+    *text += FormatNumber(row.peak->significance, 1);
 }
 
 const OutputColumn PEAK_LIST_COLUMNS[] = {
@@ -138,7 +133,7 @@ std::string BlockTitle(const SpectrumInput& spectrum)
     if (!block.blockId.empty())
         title += " \"" + block.blockId + "\"";
     return title + " (" + (spectrum.widest ? "the widest: " : "") +
-           Decimals(block.binding.front(), 2) + " to " + Decimals(block.binding.back(), 2) +
+           FormatNumber(block.binding.front(), 2) + " to " + FormatNumber(block.binding.back(), 2) +
            " eV, " + std::to_string(block.binding.size()) + " points)";
 }
 
